@@ -1,0 +1,15 @@
+#include <CLI/CLI.hpp>
+
+#include "app/Version.h"
+#include "main/Verbs.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"inkbridge connects a colour-measurement suite's exchange folders to a press console."};
+  app.set_version_flag("--version", inkbridge::kVersionText, "Print the version and exit");
+  app.require_subcommand(0, 1);
+  int exitCode = 0;
+  (void)exitCode;
+
+  CLI11_PARSE(app, argc, argv);
+  return exitCode;
+}

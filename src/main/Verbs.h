@@ -1,0 +1,11 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace inkbridge {
+
+// Each verb of the inkbridge command adds its sub-command to the application here. The callback of
+// the chosen verb stores the process exit code in exitCode.
+// (One declaration per verb; the definitions live in <Name>Verb.cpp beside this file.)
+
+}  // namespace inkbridge

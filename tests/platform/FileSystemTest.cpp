@@ -1,0 +1,98 @@
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+
+namespace inkbridge {
+namespace {
+
+using test::TempFolder;
+
+TEST(FileSystemTest, WildcardPatterns) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool match;
+  };
+  const Case cases[] = {
+      {"job.xml", "*.xml", true},         {"JOB.XML", "*.xml", true},
+      {"job.xml.bak", "*.xml", false},    {"job.xmlx", "*.xml", false},
+      {"noext", "*.*", true},             {"Scan.xml", "scan.xml", true},
+      {"a.xml", "?.xml", true},           {"ab.xml", "?.xml", false},
+      {"abcabd", "*abd", true},           {"x", "*", true},
+      {"AppVersion_1.txt", "AppVersion_*.txt", true},
+      {"", "*.xml", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileSystem::MatchesPattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
+  }
+}
+
+TEST(FileSystemTest, PathsAcceptBothSeparators) {
+  EXPECT_EQ(FileSystem::NativePath("C:\\a\\b/c.xml"), "C:/a/b/c.xml");
+  EXPECT_EQ(FileSystem::Join("a\\", "b"), "a\\b");
+  EXPECT_EQ(FileSystem::Join("a", "/b"), "a/b");
+  EXPECT_EQ(FileSystem::Join("", "b"), "b");
+  EXPECT_EQ(FileSystem::FileName("x\\y/z.xml"), "z.xml");
+  EXPECT_EQ(FileSystem::Parent("x\\y/z.xml"), "x\\y");
+  EXPECT_EQ(FileSystem::Parent("z.xml"), "");
+
+  TempFolder dir;
+  std::string windowsStyle = dir.path() + "\\sub\\deeper";
+  ASSERT_TRUE(FileSystem::CreateFolders(windowsStyle));
+  EXPECT_TRUE(FileSystem::IsDirectory(dir / "sub/deeper"));
+  ASSERT_TRUE(FileSystem::WriteBytes(windowsStyle + "\\f.txt", "abc"));
+  EXPECT_EQ(FileSystem::ReadBytes(dir / "sub/deeper/f.txt").value_or(""), "abc");
+}
+
+TEST(FileSystemTest, CopyMoveDeleteFollowTheSystemRules) {
+  TempFolder dir;
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "a.txt", "first"));
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "b.txt", "second"));
+
+  EXPECT_FALSE(FileSystem::CopyFile(dir / "a.txt", dir / "b.txt", false));
+  EXPECT_EQ(*FileSystem::ReadBytes(dir / "b.txt"), "second");
+  EXPECT_TRUE(FileSystem::CopyFile(dir / "a.txt", dir / "b.txt", true));
+  EXPECT_EQ(*FileSystem::ReadBytes(dir / "b.txt"), "first");
+  EXPECT_FALSE(FileSystem::CopyFile(dir / "missing.txt", dir / "c.txt"));
+
+  EXPECT_FALSE(FileSystem::MoveFile(dir / "a.txt", dir / "b.txt")) << "move never replaces";
+  EXPECT_TRUE(FileSystem::MoveFile(dir / "a.txt", dir / "c.txt"));
+  EXPECT_FALSE(FileSystem::Exists(dir / "a.txt"));
+
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "d.txt", "new"));
+  EXPECT_TRUE(FileSystem::ReplaceFile(dir / "d.txt", dir / "c.txt"));
+  EXPECT_EQ(*FileSystem::ReadBytes(dir / "c.txt"), "new");
+
+  EXPECT_TRUE(FileSystem::DeleteFile(dir / "c.txt"));
+  EXPECT_FALSE(FileSystem::DeleteFile(dir / "c.txt"));
+  ASSERT_TRUE(FileSystem::CreateFolder(dir / "folder"));
+  EXPECT_FALSE(FileSystem::DeleteFile(dir / "folder")) << "a folder is not a file";
+  EXPECT_TRUE(FileSystem::CreateFolder(dir / "folder")) << "an existing folder is fine";
+}
+
+TEST(FileSystemTest, ListMatchesSizesAndTimes) {
+  TempFolder dir;
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "b.xml", "12345"));
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "A.XML", "1"));
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "c.txt", ""));
+  ASSERT_TRUE(FileSystem::CreateFolder(dir / "sub.xml"));
+
+  auto xml = FileSystem::List(dir.path(), "*.xml");
+  ASSERT_EQ(xml.size(), 3u);
+  EXPECT_EQ(xml[0].name, "A.XML");
+  EXPECT_EQ(xml[1].name, "b.xml");
+  EXPECT_EQ(xml[1].size, 5u);
+  EXPECT_FALSE(xml[1].isDirectory);
+  EXPECT_TRUE(xml[2].isDirectory);
+  EXPECT_EQ(FileSystem::List(dir.path(), "*.*").size(), 4u);
+  EXPECT_TRUE(FileSystem::List(dir / "missing", "*").empty());
+
+  EXPECT_EQ(FileSystem::Size(dir / "b.xml").value_or(0), 5u);
+  EXPECT_GT(FileSystem::LastWriteMs(dir / "b.xml").value_or(0), 1700000000000);
+  EXPECT_FALSE(FileSystem::LastWriteMs(dir / "none").has_value());
+}
+
+}  // namespace
+}  // namespace inkbridge
