@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "documents/XmlOptions.h"
+
+namespace inkbridge {
+
+class XmlNode;
+
+enum class XmlNodeKind {
+  Element = 0,
+  ProcessingInstruction = 1,
+  Comment = 2,
+  CData = 3,
+  Document = 4,
+};
+
+struct XmlAttribute {
+  std::string name;
+  std::string value;
+  XmlNode* parent = nullptr;
+};
+
+// One element, comment, CDATA section or processing instruction of the bridge's own small XML
+// model. It does not validate, resolves no namespaces ("mr:InkSweep" is just a name), knows no DTD
+// and decodes only the five predefined entities. Text is opaque bytes. A node owns its children and
+// attributes. Names compare exactly, case included.
+class XmlNode {
+ public:
+  explicit XmlNode(std::string name = {}, std::string value = {});
+  ~XmlNode();
+  XmlNode(const XmlNode&) = delete;
+  XmlNode& operator=(const XmlNode&) = delete;
+
+  // Element name as written; "#COMMENT", "#CDATA", or the target of a processing instruction.
+  std::string name;
+  // Text of an element; the body of a comment or CDATA section.
+  std::string value;
+  XmlNodeKind kind = XmlNodeKind::Element;
+
+  XmlNode* parent() const { return parent_; }
+  XmlNode* document() const { return document_; }
+  void SetDocument(XmlNode* document) { document_ = document; }
+  const std::vector<std::unique_ptr<XmlNode>>& children() const { return children_; }
+  const std::vector<std::unique_ptr<XmlAttribute>>& attributes() const { return attributes_; }
+
+  // Takes ownership; the child gets this node as parent and this node's document. Returns it.
+  XmlNode* AppendChild(std::unique_ptr<XmlNode> node);
+  // Always appends, also when an attribute of that name exists already.
+  XmlAttribute* AppendAttribute(std::string name, std::string value);
+  // Makes this node a deep copy of source (name, value, kind, parent and document links,
+  // attributes, then copies of the children in order).
+  void CopyBranch(const XmlNode& source);
+  // Destroys every child and attribute.
+  void Clear();
+
+  const XmlAttribute* FindAttribute(std::string_view name) const;
+  // Empty text when the attribute is missing.
+  std::string GetAttributeValue(std::string_view name) const;
+  XmlNode* GetChild(std::string_view name) const;
+  std::optional<std::string> GetChildValue(std::string_view name) const;
+  std::optional<std::string> GetChildAttributeValue(std::string_view childName,
+                                                    std::string_view attributeName) const;
+  std::size_t GetChildCount() const { return children_.size(); }
+  XmlNode* GetChildAt(std::size_t index) const;
+  // Depth-first, pre-order, below this node (the node itself is not tested).
+  XmlNode* FindDescendant(std::string_view name) const;
+  // The index-th element named name that has attribute attributeName (with the given value when
+  // one is given). Matches are counted per list of siblings, not over the whole tree.
+  XmlNode* FindDescendantWithAttribute(std::string_view name, std::string_view attributeName,
+                                       std::optional<std::string_view> attributeValue,
+                                       int index) const;
+
+  // Parses one element, with whatever comes before it that is not an element, replacing this
+  // node's content. Returns the offset in text just after the element, or nullopt on failure (what
+  // was built until then stays in the node). Parsing stops at a NUL byte.
+  std::optional<std::size_t> Load(std::string_view text,
+                                  XmlParseOptions& options = XmlParseOptions::Default());
+
+  // The markup of this node and its subtree. Without options: no line breaks, no escaping.
+  std::string GetXml(XmlWriteOptions* options = nullptr) const;
+  // The text content of this node and its subtree.
+  std::string GetText(XmlWriteOptions* options = nullptr) const;
+
+ private:
+  XmlNode* parent_ = nullptr;
+  XmlNode* document_ = nullptr;
+  std::vector<std::unique_ptr<XmlNode>> children_;
+  std::vector<std::unique_ptr<XmlAttribute>> attributes_;
+
+  friend class XmlParser;
+};
+
+}  // namespace inkbridge
