@@ -6,7 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <mutex>
 #include <system_error>
+
+#include <csignal>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -183,12 +187,75 @@ std::optional<std::string> FileSystem::ReadBytes(std::string_view path) {
   return data;
 }
 
-bool FileSystem::WriteBytes(std::string_view path, std::string_view bytes) {
-  std::ofstream out(NativePath(path), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  return static_cast<bool>(out);
+bool FileSystem::WriteBytes(std::string_view path, std::string_view bytes, bool sync) {
+  int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  std::size_t done = 0;
+  while (ok && done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (ok && sync && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+std::optional<std::string> FileSystem::ReadExclusive(std::string_view path) {
+  std::string native = NativePath(path);
+  struct stat st {};
+  if (!Stat(native, st) || !S_ISREG(st.st_mode)) return std::nullopt;
+  // The read-only attribute of the suite's systems: no write permission for the owner. Checked on
+  // the mode because the super-user may open any file for writing.
+  if ((st.st_mode & S_IWUSR) == 0) return std::nullopt;
+
+  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  // A read lease is refused (EAGAIN) while any process has the file open for writing: that is the
+  // writer the system's exclusive open would collide with. Where a lease cannot be taken at all
+  // (a file of another user without CAP_LEASE, network file systems, lease support switched off)
+  // the system cannot tell, and the file is read as it is. A writer that has closed the file
+  // between two writes is not seen either; the callers' pauses cover that case.
+  // A writer opening the file while we hold the lease makes the kernel signal us (SIGIO by
+  // default, which would end the process); we give the lease back right after reading, so the
+  // signal is not needed.
+  static std::once_flag ignoreSigio;
+  std::call_once(ignoreSigio, [] {
+    struct sigaction current {};
+    if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      ::signal(SIGIO, SIG_IGN);
+    }
+  });
+  bool leased = false;
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    leased = true;
+  } else if (errno == EAGAIN) {
+    ::close(fd);
+    return std::nullopt;
+  }
+
+  std::string data;
+  bool ok = true;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (leased) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return data;
 }
 
 }  // namespace inkbridge

@@ -58,8 +58,13 @@ class FileSystem {
 
   // Reads a whole file as bytes; nullopt when it cannot be read. No sharing rules (see TextFile).
   static std::optional<std::string> ReadBytes(std::string_view path);
-  // Creates or truncates path and writes bytes to it.
-  static bool WriteBytes(std::string_view path, std::string_view bytes);
+  // Creates or truncates path and writes bytes to it; with sync, waits until they are on disk.
+  static bool WriteBytes(std::string_view path, std::string_view bytes, bool sync = false);
+
+  // Reads a whole file the way the system's exclusive open would allow it: nullopt when the file
+  // is missing, marked read-only (no write permission for its owner), or still held open for
+  // writing by another process as far as this system can tell.
+  static std::optional<std::string> ReadExclusive(std::string_view path);
 
   // The wildcard matching used by List, exposed for callers that filter names themselves.
   static bool MatchesPattern(std::string_view name, std::string_view pattern);

@@ -1,0 +1,271 @@
+#include "documents/XmlParser.h"
+
+#include <memory>
+
+namespace inkbridge {
+
+namespace {
+
+std::string Format1(std::string_view pattern, std::string_view a) {
+  std::string out;
+  auto pos = pattern.find("%s");
+  out.append(pattern.substr(0, pos));
+  out.append(a);
+  out.append(pattern.substr(pos + 2));
+  return out;
+}
+
+}  // namespace
+
+bool IsXmlWhite(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsXmlBlank(std::string_view text) {
+  for (char c : text) {
+    if (!IsXmlWhite(c)) return false;
+  }
+  return true;
+}
+
+XmlParser::XmlParser(std::string_view text, XmlParseOptions& options)
+    : text_(text.substr(0, text.find('\0'))), options_(options) {}
+
+std::size_t XmlParser::SkipWhite(std::size_t p) const {
+  while (p < text_.size() && IsXmlWhite(text_[p])) ++p;
+  return p;
+}
+
+bool XmlParser::StartsWith(std::size_t p, std::string_view s) const {
+  return p <= text_.size() && text_.compare(p, s.size(), s) == 0;
+}
+
+std::size_t XmlParser::FindUnescaped(std::size_t p, std::string_view chars) const {
+  const char escape = options_.escapeChar;
+  while (p < text_.size()) {
+    char c = text_[p];
+    if (escape != '\0' && c == escape) {
+      // An escape at the very end of the text ends the scan there.
+      if (p + 1 >= text_.size()) return text_.size();
+      p += 2;
+      continue;
+    }
+    if (chars.find(c) != std::string_view::npos) return p;
+    ++p;
+  }
+  return text_.size();
+}
+
+std::size_t XmlParser::FindOrEnd(std::size_t p, std::string_view s) const {
+  auto found = text_.find(s, p);
+  return found == std::string_view::npos ? text_.size() : found;
+}
+
+void XmlParser::Store(std::string& target, std::size_t begin, std::size_t end,
+                      bool isValue) const {
+  std::string_view piece = text_.substr(begin, end > begin ? end - begin : 0);
+  if (isValue && options_.trimValues) {
+    while (!piece.empty() && IsXmlWhite(piece.front())) piece.remove_prefix(1);
+    while (!piece.empty() && IsXmlWhite(piece.back())) piece.remove_suffix(1);
+  }
+  if (piece.empty()) return;
+
+  const char escape = options_.escapeChar;
+  std::string unescaped;
+  if (escape != '\0' && piece.find(escape) != std::string_view::npos) {
+    unescaped.reserve(piece.size());
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      if (piece[i] == escape) {
+        if (++i >= piece.size()) break;
+      }
+      unescaped += piece[i];
+    }
+    piece = unescaped;
+  }
+
+  const XmlEntityTable* table = options_.entityTable;
+  // The default table's references all begin with '&'; a text without one has nothing to decode.
+  bool decode = isValue && options_.decodeEntities && table != nullptr &&
+                (table != &XmlEntityTable::Default() || piece.find('&') != std::string_view::npos);
+  if (decode) {
+    target = table->Decode(piece);
+  } else {
+    target.assign(piece);
+  }
+}
+
+void XmlParser::RecordError(XmlParseError code, std::size_t pos, std::string text) {
+  if (options_.errorOccurred) return;
+  options_.errorOccurred = true;
+  options_.errorPosition = pos;
+  options_.errorCode = code;
+  options_.errorText = std::move(text);
+}
+
+std::optional<std::size_t> XmlParser::ParseAttributes(XmlNode& node, std::size_t p,
+                                                      bool recordErrors) {
+  for (;;) {
+    p = SkipWhite(p);
+    if (p >= text_.size() || text_[p] == '>' || text_[p] == '/') return p;
+    if (node.kind == XmlNodeKind::ProcessingInstruction && text_[p] == '?') return p;
+
+    std::size_t end = text_.find_first_of(" =", p);
+    if (end == std::string_view::npos) {
+      if (recordErrors) {
+        RecordError(XmlParseError::AttributeNoValue, p,
+                    Format1("<%s> attribute has error ", node.name));
+      }
+      return std::nullopt;
+    }
+    XmlAttribute* attribute = node.AppendAttribute({}, {});
+    Store(attribute->name, p, end, false);
+
+    p = SkipWhite(end);
+    if (p < text_.size() && text_[p] == '=') {
+      p = SkipWhite(p + 1);
+      if (p < text_.size() && (text_[p] == '"' || text_[p] == '\'')) {
+        const char quote[2] = {text_[p], '\0'};
+        std::size_t close = FindUnescaped(p + 1, quote);
+        Store(attribute->value, p + 1, close, true);
+        p = close < text_.size() ? close + 1 : close;
+      } else {
+        std::size_t close = FindUnescaped(p, " >");
+        Store(attribute->value, p, close, true);
+        p = close;
+      }
+    }
+  }
+}
+
+std::size_t XmlParser::ParseProcessingInstruction(XmlNode& node, std::size_t p) {
+  auto pi = std::make_unique<XmlNode>();
+  pi->kind = XmlNodeKind::ProcessingInstruction;
+  std::size_t nameStart = p + 2;
+  std::size_t nameEnd = nameStart;
+  while (nameEnd < text_.size() && !IsXmlWhite(text_[nameEnd]) && text_[nameEnd] != '?' &&
+         text_[nameEnd] != '>') {
+    ++nameEnd;
+  }
+  Store(pi->name, nameStart, nameEnd, false);
+  std::size_t close = FindOrEnd(nameEnd, "?>");
+  // The attributes are parsed from the declaration alone, so a broken one cannot run past it.
+  XmlParser inner(text_.substr(0, close), options_);
+  inner.ParseAttributes(*pi, nameEnd, false);
+  std::size_t after = close < text_.size() ? close + 2 : close;
+  if (node.document() != nullptr) node.document()->AppendChild(std::move(pi));
+  return after;
+}
+
+std::size_t XmlParser::ParseSection(XmlNode& node, std::size_t p, std::string_view open,
+                                    std::string_view close, XmlNodeKind kind, const char* name,
+                                    Prolog& next) {
+  std::size_t bodyStart = p + open.size();
+  std::size_t bodyEnd = FindOrEnd(bodyStart, close);
+  std::size_t after = bodyEnd < text_.size() ? bodyEnd + close.size() : bodyEnd;
+
+  auto section = std::make_unique<XmlNode>(name);
+  section->kind = kind;
+  Store(section->value, bodyStart, bodyEnd, false);
+  XmlNode* owner = node.parent() != nullptr ? node.parent() : node.document();
+  if (owner != nullptr) owner->AppendChild(std::move(section));
+
+  // Inside an element the section is the caller's, and this node stays nameless.
+  next = node.parent() != nullptr && node.parent()->kind != XmlNodeKind::Document
+             ? Prolog::ReturnNow
+             : Prolog::Continue;
+  return after;
+}
+
+std::optional<std::size_t> XmlParser::LoadNode(XmlNode& node, std::size_t pos) {
+  node.Clear();
+  node.name.clear();
+  node.value.clear();
+
+  std::size_t p = text_.find('<', pos);
+  if (p == std::string_view::npos) return std::nullopt;
+  if (StartsWith(p, "</")) return p;
+
+  // Declarations, comments and CDATA sections before the element.
+  for (;;) {
+    const std::size_t start = p;
+    p = SkipWhite(p);
+    if (StartsWith(p, "<?")) p = ParseProcessingInstruction(node, p);
+    p = SkipWhite(p);
+    Prolog next = Prolog::Continue;
+    if (StartsWith(p, "<!--")) {
+      p = ParseSection(node, p, "<!--", "-->", XmlNodeKind::Comment, "#COMMENT", next);
+      if (next == Prolog::ReturnNow) return p;
+    }
+    p = SkipWhite(p);
+    if (StartsWith(p, "<![CDATA[")) {
+      p = ParseSection(node, p, "<![CDATA[", "]]>", XmlNodeKind::CData, "#CDATA", next);
+      if (next == Prolog::ReturnNow) return p;
+    }
+    if (p == start) break;
+  }
+  if (p >= text_.size() || text_[p] != '<') {
+    p = text_.find('<', p);
+    if (p == std::string_view::npos) return std::nullopt;
+  }
+  if (StartsWith(p, "</")) return p;
+
+  // Element name.
+  std::size_t nameEnd = text_.find_first_of(" />\t\r\n", p + 1);
+  if (nameEnd == std::string_view::npos) nameEnd = text_.size();
+  Store(node.name, p + 1, nameEnd, false);
+
+  auto afterAttributes = ParseAttributes(node, nameEnd, true);
+  if (!afterAttributes) return std::nullopt;
+  p = *afterAttributes;
+  if (p >= text_.size()) return p;
+
+  if (text_[p] == '/') {
+    if (p + 1 < text_.size() && text_[p + 1] == '>') return p + 2;
+    RecordError(XmlParseError::AloneNotClosed, p, "Element must be closed.");
+    return std::nullopt;
+  }
+  ++p;  // '>'
+
+  if (IsXmlBlank(node.value)) {
+    std::size_t end = FindUnescaped(p, "<");
+    Store(node.value, p, end, true);
+    p = end;
+  }
+
+  while (p < text_.size()) {
+    auto child = std::make_unique<XmlNode>();
+    child->kind = node.kind;
+    child->parent_ = &node;
+    child->document_ = node.document_;
+    auto result = LoadNode(*child, p);
+    if (!child->name.empty()) node.AppendChild(std::move(child));
+    if (!result) return std::nullopt;
+    p = *result;
+
+    if (StartsWith(p, "</")) {
+      std::size_t closeName = SkipWhite(p + 2);
+      std::size_t delimiter = text_.find_first_of(" >", closeName);
+      if (delimiter == std::string_view::npos) {
+        RecordError(XmlParseError::NotClosed, closeName,
+                    Format1("it must be closed with </%s>", node.name));
+        return std::nullopt;
+      }
+      std::string_view closing = text_.substr(closeName, delimiter - closeName);
+      if (closing == node.name) return delimiter + 1;
+      if (!options_.forceParse) {
+        RecordError(XmlParseError::NotNested, closeName,
+                    "'<" + node.name + "> ... </" + std::string(closing) + ">' is not wel-formed.");
+        return std::nullopt;
+      }
+      p = delimiter + 1;
+    } else if (IsXmlBlank(node.value) && p < text_.size() && text_[p] != '<') {
+      std::size_t end = FindUnescaped(p, "<");
+      Store(node.value, p, end, true);
+      p = end;
+    }
+  }
+  // Closing tags missing at the end of the text are not an error.
+  return p;
+}
+
+}  // namespace inkbridge

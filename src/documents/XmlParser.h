@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "documents/XmlNode.h"
+
+namespace inkbridge {
+
+// The single-pass parser behind XmlNode::Load. It reads the text where it lies and copies only the
+// names and values it stores.
+class XmlParser {
+ public:
+  XmlParser(std::string_view text, XmlParseOptions& options);
+
+  // Loads one element starting at pos into node; see XmlNode::Load.
+  std::optional<std::size_t> LoadNode(XmlNode& node, std::size_t pos);
+
+ private:
+  enum class Prolog { Continue, ReturnNow };
+
+  std::size_t SkipWhite(std::size_t p) const;
+  bool StartsWith(std::size_t p, std::string_view s) const;
+  // The next position of any of chars at or after p that is not escaped; the text's end if none.
+  std::size_t FindUnescaped(std::size_t p, std::string_view chars) const;
+  std::size_t FindOrEnd(std::size_t p, std::string_view s) const;
+
+  // Stores text_[begin, end) into target: trimmed (values only, when asked), unescaped, and for
+  // values decoded. Leaves target unchanged when nothing remains.
+  void Store(std::string& target, std::size_t begin, std::size_t end, bool isValue) const;
+  void RecordError(XmlParseError code, std::size_t pos, std::string text);
+
+  std::optional<std::size_t> ParseAttributes(XmlNode& node, std::size_t p, bool recordErrors);
+  std::size_t ParseProcessingInstruction(XmlNode& node, std::size_t p);
+  std::size_t ParseSection(XmlNode& node, std::size_t p, std::string_view open,
+                           std::string_view close, XmlNodeKind kind, const char* name,
+                           Prolog& next);
+
+  std::string_view text_;
+  XmlParseOptions& options_;
+};
+
+bool IsXmlWhite(char c);
+bool IsXmlBlank(std::string_view text);
+
+}  // namespace inkbridge
