@@ -35,9 +35,13 @@ std::int64_t Clock::NowSeconds() const {
   return static_cast<std::int64_t>(FloorSeconds(NowMs()));
 }
 
-BrokenDownTime Clock::Utc() const { return ToUtc(NowMs()); }
+BrokenDownTime Clock::Utc() const {
+  return ToUtc(NowMs());
+}
 
-BrokenDownTime Clock::Local() const { return ToLocal(NowMs()); }
+BrokenDownTime Clock::Local() const {
+  return ToLocal(NowMs());
+}
 
 BrokenDownTime Clock::ToUtc(std::int64_t epochMs) {
   std::time_t s = FloorSeconds(epochMs);

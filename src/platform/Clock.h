@@ -8,14 +8,14 @@ namespace inkbridge {
 // Calendar time split into fields, as the logs and file names want it.
 struct BrokenDownTime {
   int year = 1970;
-  int month = 1;       // 1..12
-  int day = 1;         // 1..31
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
   int hour = 0;
   int minute = 0;
   int second = 0;
   int millisecond = 0;
-  int weekday = 4;     // 0 = Sunday
-  int yearday = 0;     // 0..365
+  int weekday = 4;  // 0 = Sunday
+  int yearday = 0;  // 0..365
 };
 
 // Every wait and every time rule of the bridge goes through a Clock, so tests can replace it
