@@ -40,7 +40,11 @@ BrokenDownTime Clock::Utc() const {
 }
 
 BrokenDownTime Clock::Local() const {
-  return ToLocal(NowMs());
+  return LocalAt(NowMs());
+}
+
+BrokenDownTime Clock::LocalAt(std::int64_t epochMs) const {
+  return ToLocal(epochMs);
 }
 
 BrokenDownTime Clock::ToUtc(std::int64_t epochMs) {
@@ -97,8 +101,8 @@ void FakeClock::SleepMs(std::int64_t ms) {
   slept_ += ms;
 }
 
-BrokenDownTime FakeClock::Local() const {
-  return ToUtc(NowMs() + static_cast<std::int64_t>(offsetMinutes_) * 60000);
+BrokenDownTime FakeClock::LocalAt(std::int64_t epochMs) const {
+  return ToUtc(epochMs + static_cast<std::int64_t>(offsetMinutes_) * 60000);
 }
 
 void FakeClock::Advance(std::int64_t ms) {

@@ -32,7 +32,9 @@ class Clock {
 
   std::int64_t NowSeconds() const;
   BrokenDownTime Utc() const;
-  virtual BrokenDownTime Local() const;
+  BrokenDownTime Local() const;
+  // Local time of any instant, in this clock's time zone.
+  virtual BrokenDownTime LocalAt(std::int64_t epochMs) const;
 
   // The process's real clock.
   static Clock& System();
@@ -58,7 +60,7 @@ class FakeClock final : public Clock {
   std::int64_t NowMs() const override;
   std::int64_t SteadyMs() const override;
   void SleepMs(std::int64_t ms) override;
-  BrokenDownTime Local() const override;
+  BrokenDownTime LocalAt(std::int64_t epochMs) const override;
 
   void Advance(std::int64_t ms);
   void SetNowMs(std::int64_t epochMs);
