@@ -54,6 +54,7 @@ JobVariant JobVariant::ManLoopWebSerial() {
           .defaultPreview = true,
           .keyStatus = KeyStatusSource::StatusFileOrJobText,
           .keepsSecondCopy = true,
+          .reverseInFrames = true,
           .archive = ArchiveStep::None};
 }
 
@@ -91,7 +92,8 @@ JobVariant JobVariant::Komori(int protocolVariant) {
 JobVariant JobVariant::Shinohara() {
   return {.name = "Shinohara",
           .keyRule = KeyRule::Shinohara,
-          .keyStatus = KeyStatusSource::StatusFile};
+          .keyStatus = KeyStatusSource::StatusFile,
+          .reverseInFrames = true};
 }
 
 std::optional<JobVariant> JobVariant::ForSystem(std::string_view pressSystem, int pressType,

@@ -52,6 +52,7 @@ struct JobVariant {
 
   // sending and writing back
   bool reverseOnGet = false;       // GetUnitKeys applies the send-reverse flags
+  bool reverseInFrames = false;    // the driver applies them itself while building its frames
   bool reverseOnWrite = true;      // the writer applies the receive-reverse flags
   ArchiveStep archive = ArchiveStep::DatedCopy;
 

@@ -8,4 +8,7 @@ namespace inkbridge {
 // the chosen verb stores the process exit code in exitCode.
 // (One declaration per verb; the definitions live in <Name>Verb.cpp beside this file.)
 
+// inkbridge inspect JOBFILE: what a console would receive from a job file.
+void AddInspectVerb(CLI::App& app, int& exitCode);
+
 }  // namespace inkbridge
