@@ -35,7 +35,9 @@ BrokenDownTime FromCalendarSeconds(std::chrono::sys_seconds s) {
   return t;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 

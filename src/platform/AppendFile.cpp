@@ -9,7 +9,9 @@
 
 namespace inkbridge {
 
-AppendFile::~AppendFile() { Close(); }
+AppendFile::~AppendFile() {
+  Close();
+}
 
 bool AppendFile::Open(std::string_view path, bool truncate) {
   Close();

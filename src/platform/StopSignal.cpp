@@ -8,7 +8,9 @@ namespace {
 
 volatile std::sig_atomic_t stopRaised = 0;
 
-void OnStopSignal(int) { stopRaised = 1; }
+void OnStopSignal(int) {
+  stopRaised = 1;
+}
 
 }  // namespace
 
@@ -20,6 +22,8 @@ void StopSignal::Install() {
   ::sigaction(SIGTERM, &action, nullptr);
 }
 
-bool StopSignal::Raised() { return stopRaised != 0; }
+bool StopSignal::Raised() {
+  return stopRaised != 0;
+}
 
 }  // namespace inkbridge

@@ -52,9 +52,9 @@ TEST(ArchiveCopyTest, PruningDeletesOnlyDatedCopiesOlderThanTenDays) {
       {"00000001_x", false},
       {"20250222_000000_logLOOP.html", true},  // exactly ten days ago
       {"20250304_060000_InkKey.xml", true},
-      {"00000000_x", true},                    // date 0 is no date
-      {"12345678", true},                      // too short to carry a name
-      {"2_notes.txt", true},                   // a digit, but no date
+      {"00000000_x", true},   // date 0 is no date
+      {"12345678", true},     // too short to carry a name
+      {"2_notes.txt", true},  // a digit, but no date
       {"2024010_x.txt", true},
       {"logLOOP.html", true},
       {"AppVersion_10.25.11.04.txt", true},
@@ -81,8 +81,7 @@ TEST(ArchiveCopyTest, ACopyWithinTheSameSecondNeverReplacesAnotherFile) {
   EXPECT_EQ(Names(dir / "Logs"),
             (std::vector<std::string>{"20250304_050607_job.xml", "20250304_050608_job.xml"}));
   EXPECT_EQ(FileSystem::ReadBytes(dir / "Logs/20250304_050607_job.xml").value_or(""), "first job");
-  EXPECT_EQ(FileSystem::ReadBytes(dir / "Logs/20250304_050608_job.xml").value_or(""),
-            "second job");
+  EXPECT_EQ(FileSystem::ReadBytes(dir / "Logs/20250304_050608_job.xml").value_or(""), "second job");
 }
 
 }  // namespace
