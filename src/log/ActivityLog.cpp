@@ -115,8 +115,7 @@ void ActivityLog::LogText(std::string_view text, int colour, bool newFile, bool 
   std::string record = Timestamp(false);
   if (newFile) {
     record = Header(record);
-    ArchiveCopy::Make(clock_, LogsFolder(), kLogName, FileSystem::Join(LogsFolder(), kLogName),
-                      false);
+    ArchiveCopy(LogsFolder(), kLogName, FileSystem::Join(LogsFolder(), kLogName), false, clock_);
     DropFile();
     clock_.SleepMs(50);
   }

@@ -21,15 +21,21 @@ namespace inkbridge {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
 
 std::int64_t ToMs(const struct timespec& ts) {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-bool Stat(const std::string& native, struct stat& st) { return ::stat(native.c_str(), &st) == 0; }
+bool Stat(const std::string& native, struct stat& st) {
+  return ::stat(native.c_str(), &st) == 0;
+}
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Lower(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 }  // namespace
 
@@ -150,7 +156,7 @@ std::vector<FolderEntry> FileSystem::List(std::string_view folder, std::string_v
   if (dir == nullptr) return out;
   while (struct dirent* d = ::readdir(dir)) {
     std::string_view name(d->d_name);
-    if (name == "." || name == "..") continue;
+    if (name == "." || name == ".." || name.find('\\') != std::string_view::npos) continue;
     if (!MatchesPattern(name, pattern)) continue;
     struct stat st {};
     if (!Stat(Join(native, name), st)) continue;

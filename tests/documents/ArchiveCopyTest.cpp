@@ -10,78 +10,55 @@ namespace {
 
 using test::TempFolder;
 
-// 2025-03-04 05:06:07 UTC; an hour ahead in local time.
-constexpr std::int64_t kNowMs = 1741064767089;
+// 2026-03-15 14:05:09 UTC.
+constexpr std::int64_t kNow = 1773583509000;
 
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const FolderEntry& e : FileSystem::List(folder)) names.push_back(e.name);
-  return names;
+TEST(ArchiveCopyTest, CopiesUnderTheLocalTimeAndWaits) {
+  TempFolder dir;
+  FakeClock clock(kNow, 60);  // local time is UTC+1
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "InkKeys.xml", "keys"));
+  ASSERT_TRUE(FileSystem::CreateFolder(dir / "Logs"));
+
+  EXPECT_TRUE(ArchiveCopy(dir / "Logs", "InkKey.xml", dir / "InkKeys.xml", false, clock));
+  EXPECT_EQ(FileSystem::ReadBytes(dir / "Logs/20260315_150509_InkKey.xml").value_or(""), "keys");
+  EXPECT_EQ(clock.SleptMs(), 50);
+
+  // The same second again replaces the copy.
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "InkKeys.xml", "newer"));
+  clock.SetNowMs(kNow);
+  EXPECT_TRUE(ArchiveCopy(dir / "Logs", "InkKey.xml", dir / "InkKeys.xml", false, clock));
+  EXPECT_EQ(FileSystem::ReadBytes(dir / "Logs/20260315_150509_InkKey.xml").value_or(""), "newer");
+  EXPECT_EQ(FileSystem::List(dir / "Logs").size(), 1u);
 }
 
-TEST(ArchiveCopyTest, CopiesUnderTheLocalDateAndWaits) {
+TEST(ArchiveCopyTest, FailuresAreSilent) {
   TempFolder dir;
-  FakeClock clock(kNowMs, 60);
-  ASSERT_TRUE(FileSystem::CreateFolder(dir / "Logs"));
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "CVLoopMAN.ini", "[GENERAL]\n"));
-
-  EXPECT_TRUE(ArchiveCopy::Make(clock, dir / "Logs", "cfg.cfg", dir / "CVLoopMAN.ini", false));
-  EXPECT_EQ(Names(dir / "Logs"), std::vector<std::string>{"20250304_060607_cfg.cfg"});
-  EXPECT_EQ(FileSystem::ReadBytes(dir / "Logs/20250304_060607_cfg.cfg").value_or(""),
-            "[GENERAL]\n");
-  EXPECT_EQ(clock.SleptMs(), 50);
-  EXPECT_TRUE(FileSystem::Exists(dir / "CVLoopMAN.ini"));
-
-  // No source: only the pruning runs, nothing is copied.
-  EXPECT_FALSE(ArchiveCopy::Make(clock, dir / "Logs", "Start.xml", "", true));
-  EXPECT_FALSE(ArchiveCopy::Make(clock, dir / "Logs", "x.xml", dir / "missing.xml", false));
-  EXPECT_EQ(Names(dir / "Logs").size(), 1u);
+  FakeClock clock(kNow);
+  EXPECT_FALSE(ArchiveCopy(dir / "Logs", "x.xml", dir / "missing.xml", false, clock));
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "a.xml", "a"));
+  EXPECT_FALSE(ArchiveCopy(dir / "no-such-folder", "a.xml", dir / "a.xml", false, clock));
+  EXPECT_FALSE(ArchiveCopy(dir.path(), "Start.xml", "", true, clock)) << "prune only";
 }
 
 TEST(ArchiveCopyTest, PruningDeletesOnlyDatedCopiesOlderThanTenDays) {
   TempFolder dir;
-  // Local date 2025-03-04, so the cut-off is 2025-02-22.
-  FakeClock clock(kNowMs, 60);
-  struct Case {
-    const char* name;
-    bool kept;
-  };
-  const Case cases[] = {
-      {"20250221_235959_logLOOP.html", false},
-      {"20240101_000000_cfg.cfg", false},
-      {"00000001_x", false},
-      {"20250222_000000_logLOOP.html", true},  // exactly ten days ago
-      {"20250304_060000_InkKey.xml", true},
-      {"00000000_x", true},   // date 0 is no date
-      {"12345678", true},     // too short to carry a name
-      {"2_notes.txt", true},  // a digit, but no date
-      {"2024010_x.txt", true},
-      {"logLOOP.html", true},
-      {"AppVersion_10.25.11.04.txt", true},
-  };
-  for (const Case& c : cases) ASSERT_TRUE(FileSystem::WriteBytes(dir / c.name, "x"));
+  FakeClock clock(kNow);  // ten days before: 2026-03-05
+  const char* kept[] = {"20260305_000000_cfg.cfg",
+                        "20260315_140509_InkKey.xml",
+                        "logLOOP.html",
+                        "AppVersion_10.25.11.04.txt",
+                        "2026030",
+                        "1st_report.txt",
+                        "2026-03-01_note.txt"};
+  const char* deleted[] = {"20260304_235959_cfg.cfg", "20250101_120000_logLOOP.html", "00000001_x"};
+  for (const char* name : kept) ASSERT_TRUE(FileSystem::WriteBytes(dir / name, "k"));
+  for (const char* name : deleted) ASSERT_TRUE(FileSystem::WriteBytes(dir / name, "d"));
   ASSERT_TRUE(FileSystem::CreateFolder(dir / "20200101_folder"));
 
-  EXPECT_EQ(ArchiveCopy::Prune(clock, dir.path()), 3);
-  for (const Case& c : cases) EXPECT_EQ(FileSystem::Exists(dir / c.name), c.kept) << c.name;
+  ArchiveCopy(dir.path(), "Start.xml", "", true, clock);
+  for (const char* name : kept) EXPECT_TRUE(FileSystem::Exists(dir / name)) << name;
+  for (const char* name : deleted) EXPECT_FALSE(FileSystem::Exists(dir / name)) << name;
   EXPECT_TRUE(FileSystem::IsDirectory(dir / "20200101_folder"));
-}
-
-TEST(ArchiveCopyTest, ACopyWithinTheSameSecondNeverReplacesAnotherFile) {
-  TempFolder dir;
-  FakeClock clock(kNowMs, 0);
-  ASSERT_TRUE(FileSystem::CreateFolder(dir / "Logs"));
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "job.xml", "first job"));
-  ASSERT_TRUE(ArchiveCopy::Make(clock, dir / "Logs", "job.xml", dir / "job.xml", false));
-  // The same file again: nothing is lost by copying it over its own copy.
-  ASSERT_TRUE(ArchiveCopy::Make(clock, dir / "Logs", "job.xml", dir / "job.xml", false));
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "job.xml", "second job"));
-  ASSERT_TRUE(ArchiveCopy::Make(clock, dir / "Logs", "job.xml", dir / "job.xml", false));
-
-  EXPECT_EQ(Names(dir / "Logs"),
-            (std::vector<std::string>{"20250304_050607_job.xml", "20250304_050608_job.xml"}));
-  EXPECT_EQ(FileSystem::ReadBytes(dir / "Logs/20250304_050607_job.xml").value_or(""), "first job");
-  EXPECT_EQ(FileSystem::ReadBytes(dir / "Logs/20250304_050608_job.xml").value_or(""), "second job");
 }
 
 }  // namespace

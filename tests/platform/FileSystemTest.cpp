@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "TempFolder.h"
 
 namespace inkbridge {
@@ -16,16 +19,22 @@ TEST(FileSystemTest, WildcardPatterns) {
     bool match;
   };
   const Case cases[] = {
-      {"job.xml", "*.xml", true},         {"JOB.XML", "*.xml", true},
-      {"job.xml.bak", "*.xml", false},    {"job.xmlx", "*.xml", false},
-      {"noext", "*.*", true},             {"Scan.xml", "scan.xml", true},
-      {"a.xml", "?.xml", true},           {"ab.xml", "?.xml", false},
-      {"abcabd", "*abd", true},           {"x", "*", true},
+      {"job.xml", "*.xml", true},
+      {"JOB.XML", "*.xml", true},
+      {"job.xml.bak", "*.xml", false},
+      {"job.xmlx", "*.xml", false},
+      {"noext", "*.*", true},
+      {"Scan.xml", "scan.xml", true},
+      {"a.xml", "?.xml", true},
+      {"ab.xml", "?.xml", false},
+      {"abcabd", "*abd", true},
+      {"x", "*", true},
       {"AppVersion_1.txt", "AppVersion_*.txt", true},
       {"", "*.xml", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FileSystem::MatchesPattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
+    EXPECT_EQ(FileSystem::MatchesPattern(c.name, c.pattern), c.match)
+        << c.name << " ~ " << c.pattern;
   }
 }
 
@@ -92,6 +101,20 @@ TEST(FileSystemTest, ListMatchesSizesAndTimes) {
   EXPECT_EQ(FileSystem::Size(dir / "b.xml").value_or(0), 5u);
   EXPECT_GT(FileSystem::LastWriteMs(dir / "b.xml").value_or(0), 1700000000000);
   EXPECT_FALSE(FileSystem::LastWriteMs(dir / "none").has_value());
+}
+
+TEST(FileSystemTest, ListLeavesOutNamesThatWouldReadAsPaths) {
+  // A POSIX name may hold a "\"; handed back to FileSystem it would name ../outside.xml instead.
+  TempFolder dir;
+  ASSERT_TRUE(FileSystem::CreateFolder(dir / "in"));
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "outside.xml", "x"));
+  std::ofstream(dir.path() + "/in/..\\outside.xml") << "y";
+  ASSERT_TRUE(std::filesystem::exists(dir.path() + "/in/..\\outside.xml"));
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "in/job.xml", "z"));
+
+  auto listed = FileSystem::List(dir / "in", "*.xml");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].name, "job.xml");
 }
 
 }  // namespace
