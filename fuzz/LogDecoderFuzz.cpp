@@ -1,8 +1,5 @@
 // Fuzz target for the activity-log reader: any bytes, whole or cut anywhere, must be read without
 // a crash, and every record it reports must be exactly the bytes it came from.
-// Build (from the source folder):
-//   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Isrc fuzz/LogDecoderFuzz.cpp \
-//     src/log/LogDecoder.cpp src/log/LogScrambler.cpp src/platform/Clock.cpp -o LogDecoderFuzz
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -54,6 +54,8 @@ class LogVerbTest : public ::testing::Test {
 
   void WriteSession() {
     log_->LogText("Start LOOP application:", 3, true);
+    // Whatever the rotation waited, the records after it carry this time.
+    clock_.SetNowMs(1741064767189);
     log_->LogText("Start r ", 3, false, false);
     log_->LogText("unit 1", 3);
     log_->LogFrame(std::vector<std::uint8_t>{0x01, 0x01, 0x4B, 0x4D}, 2);
