@@ -1,7 +1,6 @@
 #include "documents/InkKeyWriter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -20,12 +19,6 @@ constexpr std::string_view kArchiveName = "InkKey.xml";
 constexpr std::string_view kDummyName = "DummyColor";
 // The suite may still be looking at the file it was just handed.
 constexpr int kArchivePauseMs = 100;
-
-bool IsDummy(std::string_view name) {
-  return std::ranges::equal(name, kDummyName, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 std::unique_ptr<XmlNode> Element(std::string_view name,
                                  std::initializer_list<std::pair<std::string_view, std::string>>
@@ -81,7 +74,7 @@ std::optional<std::string> InkKeyWriter::Build(const InkKeyJob& job, std::string
       sweep = unit.inkSweep;
     }
     std::string zones;
-    if (!IsDummy(name) && unit.keyCount > 0) zones = ZoneText(job, unit, reverse);
+    if (!InkUnit::IsDummyName(name) && unit.keyCount > 0) zones = ZoneText(job, unit, reverse);
     (isFront ? front : back)
         ->AppendChild(Element("InkZoneProfile",
                               {{"Separation", name}, {"ZoneSettingsX", zones}, {"mr:InkSweep", sweep}}));

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "platform/CaselessCompare.h"
 
 namespace inkbridge {
 
@@ -37,6 +40,11 @@ struct InkUnit {
   // first and of its '.' '/' telegrams in the second; the web consoles keep their two per-side
   // values in the first two and the ductor value in the third.
   std::array<std::string, kTextCount> texts;
+
+  // The suite's name for a unit position that prints nothing, in any case.
+  static bool IsDummyName(std::string_view name) {
+    return CaselessCompare::Equal(name, "DUMMYCOLOR");
+  }
 };
 
 }  // namespace inkbridge

@@ -1,13 +1,12 @@
 #include "documents/JobReader.h"
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "documents/InkKeyJob.h"
 #include "documents/KeyConversion.h"
 #include "documents/TextFile.h"
 #include "documents/XmlNode.h"
+#include "platform/CaselessCompare.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {
@@ -22,20 +21,10 @@ constexpr std::string_view kDefaultPreview = "default.png";
 constexpr int kDummyZones = 40;
 constexpr int kDuctorText = 2;
 
-bool SameText(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-  });
-}
-
-bool IsDummy(std::string_view name) {
-  return SameText(name, "DUMMYCOLOR");
-}
-
 // A side is transferred unless its partition says otherwise.
 bool TransferOn(const XmlNode& partition) {
   std::string value = partition.GetAttributeValue("Transfer");
-  return value.empty() || SameText(value, "TRUE");
+  return value.empty() || CaselessCompare::Equal(value, "TRUE");
 }
 
 std::string ClosedZones() {
@@ -222,7 +211,7 @@ int JobReader::Load(InkKeyJob& job, std::string_view path, std::string& error,
     const XmlNode* separation = tree.Separation(i);
     const std::string name =
         separation != nullptr ? separation->GetAttributeValue("Separation") : std::string();
-    const bool dummy = separation != nullptr && IsDummy(name);
+    const bool dummy = separation != nullptr && InkUnit::IsDummyName(name);
 
     if (scope.namesAndFlags) {
       if (!variant.keepsNamesOnceSet || unit.separationName.empty()) unit.separationName = name;

@@ -1,17 +1,10 @@
 #include "documents/JobVariant.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/CaselessCompare.h"
 
 namespace inkbridge {
 
 namespace {
-
-bool SameText(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 KeyRule KomoriKeyRule(int protocol) {
   switch (protocol) {
@@ -98,13 +91,13 @@ JobVariant JobVariant::Shinohara() {
 
 std::optional<JobVariant> JobVariant::ForSystem(std::string_view pressSystem, int pressType,
                                                 int pqcType, int komoriType) {
-  if (SameText(pressSystem, "MAN LoopLink")) return pressType == 1 ? ManWin() : ManLoopLink();
-  if (SameText(pressSystem, "MAN LoopWeb")) {
+  if (CaselessCompare::Equal(pressSystem, "MAN LoopLink")) return pressType == 1 ? ManWin() : ManLoopLink();
+  if (CaselessCompare::Equal(pressSystem, "MAN LoopWeb")) {
     return pressType == 1 ? ManLoopWebArcnet() : ManLoopWebSerial();
   }
-  if (SameText(pressSystem, "KBA Arcnet") || SameText(pressSystem, "KBA Ethernet")) return Kba();
-  if (SameText(pressSystem, "Komori")) return Komori(KomoriProtocolVariant(pqcType, komoriType));
-  if (SameText(pressSystem, "Shinohara")) return Shinohara();
+  if (CaselessCompare::Equal(pressSystem, "KBA Arcnet") || CaselessCompare::Equal(pressSystem, "KBA Ethernet")) return Kba();
+  if (CaselessCompare::Equal(pressSystem, "Komori")) return Komori(KomoriProtocolVariant(pqcType, komoriType));
+  if (CaselessCompare::Equal(pressSystem, "Shinohara")) return Shinohara();
   return std::nullopt;
 }
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "documents/TextFile.h"
 #include "documents/XmlNode.h"
 #include "main/Verbs.h"
+#include "platform/CaselessCompare.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {
@@ -48,21 +48,10 @@ struct ConsoleChoice {
   int pressType;
 };
 
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The KBA and Komori installations count keys from 0 to 100, the others to 250.
 int DefaultMaxRange(const std::string& system) {
-  return SameText(system, "KBA Arcnet") || SameText(system, "KBA Ethernet") ||
-                 SameText(system, "Komori")
+  return CaselessCompare::Equal(system, "KBA Arcnet") || CaselessCompare::Equal(system, "KBA Ethernet") ||
+                 CaselessCompare::Equal(system, "Komori")
              ? 100
              : 250;
 }
@@ -152,7 +141,7 @@ int InspectFor(const InspectRequest& request, const ConsoleChoice& console, std:
 
   const KeyRange range = KeyConversion::Range(variant->keyRule, settings.maxRange);
   out << "console: " << variant->name << " (system \"" << console.system << "\"";
-  if (console.system.size() >= 3 && SameText(console.system.substr(0, 3), "MAN")) {
+  if (console.system.size() >= 3 && CaselessCompare::Equal(console.system.substr(0, 3), "MAN")) {
     out << ", PressType " << console.pressType;
   }
   out << "): " << settings.units << " units, " << settings.keysPerUnit
