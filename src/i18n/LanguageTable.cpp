@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "i18n/CaselessCompare.h"
+#include "platform/CaselessCompare.h"
 #include "i18n/ControlTexts.h"
 #include "i18n/DefaultTexts.h"
 #include "i18n/LanguageFolder.h"
@@ -56,14 +56,25 @@ std::string LanguageTable::ActiveLanguage() const {
 }
 
 std::string LanguageTable::Lookup(std::string_view key) const {
-  std::string text;
   int units = 0;
   bool komoriVarnish = false;
   {
     std::lock_guard lock(mutex_);
-    if (file_ != nullptr) text = file_->Text(key).value_or(std::string());
     units = units_;
     komoriVarnish = komoriVarnish_;
+  }
+  return Resolve(key, units, komoriVarnish);
+}
+
+std::string LanguageTable::UnitMismatchText(int units, bool komoriVarnish) const {
+  return Resolve("MSG_31", units, komoriVarnish);
+}
+
+std::string LanguageTable::Resolve(std::string_view key, int units, bool komoriVarnish) const {
+  std::string text;
+  {
+    std::lock_guard lock(mutex_);
+    if (file_ != nullptr) text = file_->Text(key).value_or(std::string());
   }
   for (const auto& [entity, character] : kEntities) ReplaceAll(text, entity, character);
   if (text.empty()) text = std::string(DefaultTexts::Find(key).value_or(std::string_view()));

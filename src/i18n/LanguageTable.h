@@ -47,7 +47,13 @@ class LanguageTable {
   // configuration defaults (6 units, no varnish unit) are used.
   void SetUnitConfiguration(int units, bool komoriVarnish);
 
+  // The "MSG_31" text filled with the given configuration, for a job whose separations do not add
+  // up to the configured units (the reader reports the counts; the configuration is the caller's).
+  std::string UnitMismatchText(int units, bool komoriVarnish) const;
+
  private:
+  std::string Resolve(std::string_view key, int units, bool komoriVarnish) const;
+
   mutable std::mutex mutex_;
   std::unique_ptr<LanguageFile> file_;
   int units_ = 6;

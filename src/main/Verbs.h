@@ -11,4 +11,7 @@ namespace inkbridge {
 // inkbridge log [FILE] [--html] [--follow]: the scrambled activity log as plain text or HTML.
 void AddLogVerb(CLI::App& app, int& exitCode);
 
+// inkbridge inspect JOBFILE: what a console would receive from a job file.
+void AddInspectVerb(CLI::App& app, int& exitCode);
+
 }  // namespace inkbridge

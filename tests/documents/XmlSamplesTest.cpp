@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "SamplesFolder.h"
 #include "documents/XmlNode.h"
 #include "documents/XmlParser.h"
 #include "platform/FileSystem.h"
@@ -10,10 +11,7 @@
 namespace inkbridge {
 namespace {
 
-std::string SamplesFolder() {
-  const char* overridden = std::getenv("INKBRIDGE_SAMPLES");
-  return std::string(overridden != nullptr ? overridden : INKBRIDGE_SAMPLES_DIR) + "/jdf";
-}
+using test::SamplesFolder;
 
 // Same names, kinds, attributes and children in order; values equal unless both are only white
 // space (printing puts indentation around children, which reloads as different white space).

@@ -227,6 +227,19 @@ TEST(LanguageTableUnitsMessageTest, MessageIsFilledWithTheUnitConfiguration) {
       << "other messages are filled by their callers";
 }
 
+TEST(LanguageTableUnitsMessageTest, MismatchTextTakesTheConfigurationItIsGiven) {
+  LanguageTable table;
+  table.SetUnitConfiguration(6, false);
+  const std::string text = table.UnitMismatchText(8, true);
+  EXPECT_TRUE(text.ends_with("Units = 8\nVarnish units = active.\n")) << text;
+  EXPECT_TRUE(table.Lookup("MSG_31").ends_with("Units = 6\nVarnish units = not active.\n"))
+      << "the stored configuration is not touched";
+
+  table.Activate(LanguageFile::Parse(
+      "<sclang name=\"Deutsch\"><MSG_31>Einheiten: %d, Lack %s</MSG_31></sclang>"));
+  EXPECT_EQ(table.UnitMismatchText(4, false), "Einheiten: 4, Lack not active");
+}
+
 TEST(LanguageTableUnitsMessageTest, TranslatedMessageCannotMisuseItsPlaceholders) {
   LanguageTable table;
   table.Activate(LanguageFile::Parse(
