@@ -15,7 +15,7 @@ struct XmlEntity {
 // The entities the model decodes and encodes. No numeric character references are known.
 class XmlEntityTable {
  public:
-  explicit XmlEntityTable(std::vector<XmlEntity> entries) : entries_(std::move(entries)) {}
+  explicit XmlEntityTable(std::vector<XmlEntity> entries);
 
   // &amp; &quot; &apos; &lt; &gt;, in that order.
   static const XmlEntityTable& Default();
@@ -29,6 +29,8 @@ class XmlEntityTable {
 
  private:
   std::vector<XmlEntity> entries_;
+  // For each byte, 1 + the index of its entry, or 0 when the byte is written as it is.
+  unsigned char entryOf_[256] = {};
 };
 
 }  // namespace inkbridge

@@ -120,7 +120,8 @@ void XmlNode::CopyBranch(const XmlNode& source) {
   // The parent link stays this node's own: the node is owned where it is, and taking the source's
   // parent would leave a link to a tree that does not own it.
   document_ = source.document_;
-  for (const auto& attribute : source.attributes_) AppendAttribute(attribute->name, attribute->value);
+  for (const auto& attribute : source.attributes_)
+    AppendAttribute(attribute->name, attribute->value);
   for (const auto& child : source.children_) {
     auto copy = std::make_unique<XmlNode>();
     copy->parent_ = this;

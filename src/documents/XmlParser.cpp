@@ -1,10 +1,31 @@
 #include "documents/XmlParser.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace inkbridge {
 
 namespace {
+
+// Character classes as tables: the scans below run over every byte of a job file.
+struct CharClass {
+  bool member[256] = {};
+  constexpr explicit CharClass(std::string_view chars) {
+    for (char c : chars) member[static_cast<unsigned char>(c)] = true;
+  }
+  constexpr bool operator()(char c) const { return member[static_cast<unsigned char>(c)]; }
+};
+
+constexpr CharClass kWhite(" \t\n\v\f\r");
+constexpr CharClass kElementNameEnd(" />\t\r\n");
+constexpr CharClass kAttributeNameEnd(" =");
+constexpr CharClass kClosingNameEnd(" >");
+
+struct Not {
+  const CharClass& chars;
+  bool operator()(char c) const { return !chars(c); }
+};
 
 std::string Format1(std::string_view pattern, std::string_view a) {
   std::string out;
@@ -18,7 +39,7 @@ std::string Format1(std::string_view pattern, std::string_view a) {
 }  // namespace
 
 bool IsXmlWhite(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  return kWhite(c);
 }
 
 bool IsXmlBlank(std::string_view text) {
@@ -32,28 +53,41 @@ XmlParser::XmlParser(std::string_view text, XmlParseOptions& options)
     : text_(text.substr(0, text.find('\0'))), options_(options) {}
 
 std::size_t XmlParser::SkipWhite(std::size_t p) const {
-  while (p < text_.size() && IsXmlWhite(text_[p])) ++p;
-  return p;
+  return FindFirstOf(p, Not{kWhite});
 }
 
 bool XmlParser::StartsWith(std::size_t p, std::string_view s) const {
-  return p <= text_.size() && text_.compare(p, s.size(), s) == 0;
+  return p < text_.size() && text_[p] == s[0] && text_.compare(p, s.size(), s) == 0;
 }
 
-std::size_t XmlParser::FindUnescaped(std::size_t p, std::string_view chars) const {
+XmlParser::Scan XmlParser::FindUnescaped(std::size_t p, std::string_view chars) const {
   const char escape = options_.escapeChar;
-  while (p < text_.size()) {
-    char c = text_[p];
-    if (escape != '\0' && c == escape) {
-      // An escape at the very end of the text ends the scan there.
-      if (p + 1 >= text_.size()) return text_.size();
-      p += 2;
-      continue;
+  const char* const begin = text_.data();
+  const char* const end = begin + text_.size();
+  const char* at = begin + std::min(p, text_.size());
+  bool escaped = false;
+  // Values are long (a hundred zone fractions) and escapes are rare: find the nearest wanted
+  // character with memchr, then look for an escape only before it.
+  while (at < end) {
+    const char* hit = end;
+    for (char c : chars) {
+      const void* found = std::memchr(at, c, static_cast<std::size_t>(hit - at));
+      if (found != nullptr) hit = static_cast<const char*>(found);
     }
-    if (chars.find(c) != std::string_view::npos) return p;
-    ++p;
+    if (escape == '\0') return {static_cast<std::size_t>(hit - begin), false};
+    const void* found = std::memchr(at, escape, static_cast<std::size_t>(hit - at));
+    if (found == nullptr) return {static_cast<std::size_t>(hit - begin), escaped};
+    // The escaped character is skipped; an escape at the very end ends the scan there.
+    escaped = true;
+    at = std::min(end, static_cast<const char*>(found) + 2);
   }
-  return text_.size();
+  return {text_.size(), escaped};
+}
+
+template <typename Class>
+std::size_t XmlParser::FindFirstOf(std::size_t p, const Class& chars) const {
+  while (p < text_.size() && !chars(text_[p])) ++p;
+  return p;
 }
 
 std::size_t XmlParser::FindOrEnd(std::size_t p, std::string_view s) const {
@@ -61,8 +95,8 @@ std::size_t XmlParser::FindOrEnd(std::size_t p, std::string_view s) const {
   return found == std::string_view::npos ? text_.size() : found;
 }
 
-void XmlParser::Store(std::string& target, std::size_t begin, std::size_t end,
-                      bool isValue) const {
+void XmlParser::Store(std::string& target, std::size_t begin, std::size_t end, bool isValue,
+                      bool mayHaveEscapes) const {
   std::string_view piece = text_.substr(begin, end > begin ? end - begin : 0);
   if (isValue && options_.trimValues) {
     while (!piece.empty() && IsXmlWhite(piece.front())) piece.remove_prefix(1);
@@ -72,7 +106,7 @@ void XmlParser::Store(std::string& target, std::size_t begin, std::size_t end,
 
   const char escape = options_.escapeChar;
   std::string unescaped;
-  if (escape != '\0' && piece.find(escape) != std::string_view::npos) {
+  if (escape != '\0' && mayHaveEscapes && piece.find(escape) != std::string_view::npos) {
     unescaped.reserve(piece.size());
     for (std::size_t i = 0; i < piece.size(); ++i) {
       if (piece[i] == escape) {
@@ -109,8 +143,8 @@ std::optional<std::size_t> XmlParser::ParseAttributes(XmlNode& node, std::size_t
     if (p >= text_.size() || text_[p] == '>' || text_[p] == '/') return p;
     if (node.kind == XmlNodeKind::ProcessingInstruction && text_[p] == '?') return p;
 
-    std::size_t end = text_.find_first_of(" =", p);
-    if (end == std::string_view::npos) {
+    std::size_t end = FindFirstOf(p, kAttributeNameEnd);
+    if (end == text_.size()) {
       if (recordErrors) {
         RecordError(XmlParseError::AttributeNoValue, p,
                     Format1("<%s> attribute has error ", node.name));
@@ -125,13 +159,13 @@ std::optional<std::size_t> XmlParser::ParseAttributes(XmlNode& node, std::size_t
       p = SkipWhite(p + 1);
       if (p < text_.size() && (text_[p] == '"' || text_[p] == '\'')) {
         const char quote[2] = {text_[p], '\0'};
-        std::size_t close = FindUnescaped(p + 1, quote);
-        Store(attribute->value, p + 1, close, true);
-        p = close < text_.size() ? close + 1 : close;
+        Scan close = FindUnescaped(p + 1, quote);
+        Store(attribute->value, p + 1, close.end, true, close.escaped);
+        p = close.end < text_.size() ? close.end + 1 : close.end;
       } else {
-        std::size_t close = FindUnescaped(p, " >");
-        Store(attribute->value, p, close, true);
-        p = close;
+        Scan close = FindUnescaped(p, " >");
+        Store(attribute->value, p, close.end, true, close.escaped);
+        p = close.end;
       }
     }
   }
@@ -210,8 +244,7 @@ std::optional<std::size_t> XmlParser::LoadNode(XmlNode& node, std::size_t pos) {
   if (StartsWith(p, "</")) return p;
 
   // Element name.
-  std::size_t nameEnd = text_.find_first_of(" />\t\r\n", p + 1);
-  if (nameEnd == std::string_view::npos) nameEnd = text_.size();
+  std::size_t nameEnd = FindFirstOf(p + 1, kElementNameEnd);
   Store(node.name, p + 1, nameEnd, false);
 
   auto afterAttributes = ParseAttributes(node, nameEnd, true);
@@ -227,9 +260,9 @@ std::optional<std::size_t> XmlParser::LoadNode(XmlNode& node, std::size_t pos) {
   ++p;  // '>'
 
   if (IsXmlBlank(node.value)) {
-    std::size_t end = FindUnescaped(p, "<");
-    Store(node.value, p, end, true);
-    p = end;
+    Scan text = FindUnescaped(p, "<");
+    Store(node.value, p, text.end, true, text.escaped);
+    p = text.end;
   }
 
   while (p < text_.size()) {
@@ -244,8 +277,8 @@ std::optional<std::size_t> XmlParser::LoadNode(XmlNode& node, std::size_t pos) {
 
     if (StartsWith(p, "</")) {
       std::size_t closeName = SkipWhite(p + 2);
-      std::size_t delimiter = text_.find_first_of(" >", closeName);
-      if (delimiter == std::string_view::npos) {
+      std::size_t delimiter = FindFirstOf(closeName, kClosingNameEnd);
+      if (delimiter == text_.size()) {
         RecordError(XmlParseError::NotClosed, closeName,
                     Format1("it must be closed with </%s>", node.name));
         return std::nullopt;
@@ -259,9 +292,9 @@ std::optional<std::size_t> XmlParser::LoadNode(XmlNode& node, std::size_t pos) {
       }
       p = delimiter + 1;
     } else if (IsXmlBlank(node.value) && p < text_.size() && text_[p] != '<') {
-      std::size_t end = FindUnescaped(p, "<");
-      Store(node.value, p, end, true);
-      p = end;
+      Scan text = FindUnescaped(p, "<");
+      Store(node.value, p, text.end, true, text.escaped);
+      p = text.end;
     }
   }
   // Closing tags missing at the end of the text are not an error.

@@ -23,13 +23,23 @@ class XmlParser {
 
   std::size_t SkipWhite(std::size_t p) const;
   bool StartsWith(std::size_t p, std::string_view s) const;
-  // The next position of any of chars at or after p that is not escaped; the text's end if none.
-  std::size_t FindUnescaped(std::size_t p, std::string_view chars) const;
+  // The next position of any of chars at or after p that is not escaped (the text's end if none),
+  // and whether an escape character was passed on the way.
+  struct Scan {
+    std::size_t end;
+    bool escaped;
+  };
+  Scan FindUnescaped(std::size_t p, std::string_view chars) const;
+  // The first position at or after p whose character is in the class, or the text's end.
+  template <typename Class>
+  std::size_t FindFirstOf(std::size_t p, const Class& chars) const;
   std::size_t FindOrEnd(std::size_t p, std::string_view s) const;
 
   // Stores text_[begin, end) into target: trimmed (values only, when asked), unescaped, and for
   // values decoded. Leaves target unchanged when nothing remains.
-  void Store(std::string& target, std::size_t begin, std::size_t end, bool isValue) const;
+  // mayHaveEscapes is false when a scan already found none in the range.
+  void Store(std::string& target, std::size_t begin, std::size_t end, bool isValue,
+             bool mayHaveEscapes = true) const;
   void RecordError(XmlParseError code, std::size_t pos, std::string text);
 
   std::optional<std::size_t> ParseAttributes(XmlNode& node, std::size_t p, bool recordErrors);

@@ -4,7 +4,8 @@
 #include "main/Verbs.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"inkbridge connects a colour-measurement suite's exchange folders to a press console."};
+  CLI::App app{
+      "inkbridge connects a colour-measurement suite's exchange folders to a press console."};
   app.set_version_flag("--version", inkbridge::kVersionText, "Print the version and exit");
   app.require_subcommand(0, 1);
   int exitCode = 0;

@@ -35,9 +35,17 @@ std::int64_t Clock::NowSeconds() const {
   return static_cast<std::int64_t>(FloorSeconds(NowMs()));
 }
 
-BrokenDownTime Clock::Utc() const { return ToUtc(NowMs()); }
+BrokenDownTime Clock::Utc() const {
+  return ToUtc(NowMs());
+}
 
-BrokenDownTime Clock::Local() const { return ToLocal(NowMs()); }
+BrokenDownTime Clock::Local() const {
+  return LocalAt(NowMs());
+}
+
+BrokenDownTime Clock::LocalAt(std::int64_t epochMs) const {
+  return ToLocal(epochMs);
+}
 
 BrokenDownTime Clock::ToUtc(std::int64_t epochMs) {
   std::time_t s = FloorSeconds(epochMs);
@@ -93,8 +101,8 @@ void FakeClock::SleepMs(std::int64_t ms) {
   slept_ += ms;
 }
 
-BrokenDownTime FakeClock::Local() const {
-  return ToUtc(NowMs() + static_cast<std::int64_t>(offsetMinutes_) * 60000);
+BrokenDownTime FakeClock::LocalAt(std::int64_t epochMs) const {
+  return ToUtc(epochMs + static_cast<std::int64_t>(offsetMinutes_) * 60000);
 }
 
 void FakeClock::Advance(std::int64_t ms) {

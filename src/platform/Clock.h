@@ -8,14 +8,14 @@ namespace inkbridge {
 // Calendar time split into fields, as the logs and file names want it.
 struct BrokenDownTime {
   int year = 1970;
-  int month = 1;       // 1..12
-  int day = 1;         // 1..31
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
   int hour = 0;
   int minute = 0;
   int second = 0;
   int millisecond = 0;
-  int weekday = 4;     // 0 = Sunday
-  int yearday = 0;     // 0..365
+  int weekday = 4;  // 0 = Sunday
+  int yearday = 0;  // 0..365
 };
 
 // Every wait and every time rule of the bridge goes through a Clock, so tests can replace it
@@ -32,7 +32,9 @@ class Clock {
 
   std::int64_t NowSeconds() const;
   BrokenDownTime Utc() const;
-  virtual BrokenDownTime Local() const;
+  BrokenDownTime Local() const;
+  // Local time of any instant, in this clock's time zone.
+  virtual BrokenDownTime LocalAt(std::int64_t epochMs) const;
 
   // The process's real clock.
   static Clock& System();
@@ -58,7 +60,7 @@ class FakeClock final : public Clock {
   std::int64_t NowMs() const override;
   std::int64_t SteadyMs() const override;
   void SleepMs(std::int64_t ms) override;
-  BrokenDownTime Local() const override;
+  BrokenDownTime LocalAt(std::int64_t epochMs) const override;
 
   void Advance(std::int64_t ms);
   void SetNowMs(std::int64_t epochMs);

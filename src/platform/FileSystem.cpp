@@ -21,15 +21,21 @@ namespace inkbridge {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
 
 std::int64_t ToMs(const struct timespec& ts) {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-bool Stat(const std::string& native, struct stat& st) { return ::stat(native.c_str(), &st) == 0; }
+bool Stat(const std::string& native, struct stat& st) {
+  return ::stat(native.c_str(), &st) == 0;
+}
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Lower(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 }  // namespace
 

@@ -10,7 +10,7 @@ namespace inkbridge {
 
 // One entry of a folder listing.
 struct FolderEntry {
-  std::string name;          // file name only, no folder
+  std::string name;  // file name only, no folder
   bool isDirectory = false;
   std::uint64_t size = 0;
   std::int64_t lastWriteMs = 0;  // milliseconds since 1970-01-01 UTC

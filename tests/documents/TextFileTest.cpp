@@ -81,7 +81,9 @@ TEST(TextFileTest, FullDiskKeepsTheOldFile) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {8, 8};
+    struct rlimit limit {
+      8, 8
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     int result = TextFile::WriteFileViaTemp(target, "new keys, longer than the limit");
     ::_exit(result == 0 ? 0 : 1);
@@ -140,7 +142,8 @@ TEST(TextFileTest, ReadWholeFileRefusesAFileStillOpenForWriting) {
   ::waitpid(writer, &status, 0);
   ::close(ready[0]);
   ::close(ready[1]);
-  EXPECT_EQ(TextFile::ReadWholeFile(path, clock), "<Scan/>") << "readable once the writer closed it";
+  EXPECT_EQ(TextFile::ReadWholeFile(path, clock), "<Scan/>")
+      << "readable once the writer closed it";
 
   // An open writer of our own counts too.
   {

@@ -170,8 +170,7 @@ TEST(XmlNodeTest, DocumentReceivesDeclarationsAndComments) {
 }
 
 TEST(XmlNodeTest, Lookups) {
-  auto root = Parse(
-      "<root><x id='1'/><y><z n='deep'>v</z></y><x id='2'>w</x><!--note--></root>");
+  auto root = Parse("<root><x id='1'/><y><z n='deep'>v</z></y><x id='2'>w</x><!--note--></root>");
   EXPECT_EQ(root->GetChildCount(), 4u) << "comments count as children";
   EXPECT_EQ(root->GetChild("x")->GetAttributeValue("id"), "1");
   EXPECT_EQ(root->GetChild("z"), nullptr) << "GetChild looks at direct children only";
@@ -191,7 +190,8 @@ TEST(XmlNodeTest, FindDescendantWithAttributeCountsPerSiblingList) {
   auto tree = Parse(
       "<JDF><ResourcePool>"
       "<InkZoneProfile ID='r'>"
-      "<InkZoneProfile Side='Front'><InkZoneProfile Side='Inner' Separation='Cyan'/></InkZoneProfile>"
+      "<InkZoneProfile Side='Front'><InkZoneProfile Side='Inner' "
+      "Separation='Cyan'/></InkZoneProfile>"
       "<InkZoneProfile Side='Back'><InkZoneProfile Separation='Black'/></InkZoneProfile>"
       "</InkZoneProfile></ResourcePool></JDF>");
   struct Case {
@@ -215,12 +215,14 @@ TEST(XmlNodeTest, FindDescendantWithAttributeCountsPerSiblingList) {
       {"Missing", std::nullopt, 0, "Side", nullptr},
   };
   for (const auto& c : cases) {
-    XmlNode* found = tree->FindDescendantWithAttribute("InkZoneProfile", c.attribute, c.value, c.index);
+    XmlNode* found =
+        tree->FindDescendantWithAttribute("InkZoneProfile", c.attribute, c.value, c.index);
     if (c.wantValue == nullptr) {
       EXPECT_EQ(found, nullptr) << c.attribute << " " << c.index;
     } else {
       ASSERT_NE(found, nullptr) << c.attribute << " " << c.index;
-      EXPECT_EQ(found->GetAttributeValue(c.wantAttribute), c.wantValue) << c.attribute << " " << c.index;
+      EXPECT_EQ(found->GetAttributeValue(c.wantAttribute), c.wantValue)
+          << c.attribute << " " << c.index;
     }
   }
 }
@@ -235,7 +237,8 @@ TEST(XmlNodeTest, BuildingTrees) {
 
   XmlNode* child = root.AppendChild(std::make_unique<XmlNode>("Unit", "0.5 0.25"));
   EXPECT_EQ(child->parent(), &root);
-  EXPECT_EQ(Print(root), "\r\n<Root Side=\"Front\" Side=\"Back\" >\r\n\t<Unit>0.5 0.25</Unit>\r\n</Root>");
+  EXPECT_EQ(Print(root),
+            "\r\n<Root Side=\"Front\" Side=\"Back\" >\r\n\t<Unit>0.5 0.25</Unit>\r\n</Root>");
   EXPECT_EQ(root.GetXml(), "<Root Side=\"Front\" Side=\"Back\" ><Unit>0.5 0.25</Unit></Root>");
 
   XmlNode copy;

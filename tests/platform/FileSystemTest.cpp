@@ -16,16 +16,22 @@ TEST(FileSystemTest, WildcardPatterns) {
     bool match;
   };
   const Case cases[] = {
-      {"job.xml", "*.xml", true},         {"JOB.XML", "*.xml", true},
-      {"job.xml.bak", "*.xml", false},    {"job.xmlx", "*.xml", false},
-      {"noext", "*.*", true},             {"Scan.xml", "scan.xml", true},
-      {"a.xml", "?.xml", true},           {"ab.xml", "?.xml", false},
-      {"abcabd", "*abd", true},           {"x", "*", true},
+      {"job.xml", "*.xml", true},
+      {"JOB.XML", "*.xml", true},
+      {"job.xml.bak", "*.xml", false},
+      {"job.xmlx", "*.xml", false},
+      {"noext", "*.*", true},
+      {"Scan.xml", "scan.xml", true},
+      {"a.xml", "?.xml", true},
+      {"ab.xml", "?.xml", false},
+      {"abcabd", "*abd", true},
+      {"x", "*", true},
       {"AppVersion_1.txt", "AppVersion_*.txt", true},
       {"", "*.xml", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FileSystem::MatchesPattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
+    EXPECT_EQ(FileSystem::MatchesPattern(c.name, c.pattern), c.match)
+        << c.name << " ~ " << c.pattern;
   }
 }
 

@@ -1,0 +1,55 @@
+#include "documents/ArchiveCopy.h"
+
+#include <cstdio>
+
+#include "platform/FileSystem.h"
+
+namespace inkbridge {
+
+namespace {
+
+constexpr std::int64_t kTenDaysMs = 864000LL * 1000;
+
+// The date at the start of a dated copy's name, or 0 when the name does not start with one.
+// Only eight digits count: a file that merely starts with a digit is not ours to delete.
+long DatePrefix(std::string_view name) {
+  if (name.size() < 9) return 0;
+  long date = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    char c = name[i];
+    if (c < '0' || c > '9') return 0;
+    date = date * 10 + (c - '0');
+  }
+  return date;
+}
+
+}  // namespace
+
+std::string ArchiveName(const BrokenDownTime& t, std::string_view baseName) {
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "%04d%02d%02d_%02d%02d%02d_", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return std::string(prefix) + std::string(baseName);
+}
+
+void PruneArchive(std::string_view folder, Clock& clock) {
+  const BrokenDownTime limit = clock.LocalAt(clock.NowMs() - kTenDaysMs);
+  const long limitDate = limit.year * 10000L + limit.month * 100L + limit.day;
+  for (const auto& entry : FileSystem::List(folder, "*")) {
+    if (entry.isDirectory) continue;
+    long date = DatePrefix(entry.name);
+    if (date >= 1 && date < limitDate) FileSystem::DeleteFile(FileSystem::Join(folder, entry.name));
+  }
+}
+
+bool ArchiveCopy(std::string_view folder, std::string_view baseName, std::string_view sourcePath,
+                 bool prune, Clock& clock) {
+  if (prune) PruneArchive(folder, clock);
+  if (sourcePath.empty() || !FileSystem::IsFile(sourcePath)) return false;
+  const std::string target = FileSystem::Join(folder, ArchiveName(clock.Local(), baseName));
+  bool copied = FileSystem::CopyFile(sourcePath, target, true);
+  clock.SleepMs(50);
+  return copied;
+}
+
+}  // namespace inkbridge

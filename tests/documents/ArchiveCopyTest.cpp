@@ -1,0 +1,65 @@
+#include "documents/ArchiveCopy.h"
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+#include "platform/FileSystem.h"
+
+namespace inkbridge {
+namespace {
+
+using test::TempFolder;
+
+// 2026-03-15 14:05:09 UTC.
+constexpr std::int64_t kNow = 1773583509000;
+
+TEST(ArchiveCopyTest, CopiesUnderTheLocalTimeAndWaits) {
+  TempFolder dir;
+  FakeClock clock(kNow, 60);  // local time is UTC+1
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "InkKeys.xml", "keys"));
+  ASSERT_TRUE(FileSystem::CreateFolder(dir / "Logs"));
+
+  EXPECT_TRUE(ArchiveCopy(dir / "Logs", "InkKey.xml", dir / "InkKeys.xml", false, clock));
+  EXPECT_EQ(FileSystem::ReadBytes(dir / "Logs/20260315_150509_InkKey.xml").value_or(""), "keys");
+  EXPECT_EQ(clock.SleptMs(), 50);
+
+  // The same second again replaces the copy.
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "InkKeys.xml", "newer"));
+  clock.SetNowMs(kNow);
+  EXPECT_TRUE(ArchiveCopy(dir / "Logs", "InkKey.xml", dir / "InkKeys.xml", false, clock));
+  EXPECT_EQ(FileSystem::ReadBytes(dir / "Logs/20260315_150509_InkKey.xml").value_or(""), "newer");
+  EXPECT_EQ(FileSystem::List(dir / "Logs").size(), 1u);
+}
+
+TEST(ArchiveCopyTest, FailuresAreSilent) {
+  TempFolder dir;
+  FakeClock clock(kNow);
+  EXPECT_FALSE(ArchiveCopy(dir / "Logs", "x.xml", dir / "missing.xml", false, clock));
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "a.xml", "a"));
+  EXPECT_FALSE(ArchiveCopy(dir / "no-such-folder", "a.xml", dir / "a.xml", false, clock));
+  EXPECT_FALSE(ArchiveCopy(dir.path(), "Start.xml", "", true, clock)) << "prune only";
+}
+
+TEST(ArchiveCopyTest, PruningDeletesOnlyDatedCopiesOlderThanTenDays) {
+  TempFolder dir;
+  FakeClock clock(kNow);  // ten days before: 2026-03-05
+  const char* kept[] = {"20260305_000000_cfg.cfg",
+                        "20260315_140509_InkKey.xml",
+                        "logLOOP.html",
+                        "AppVersion_10.25.11.04.txt",
+                        "2026030",
+                        "1st_report.txt",
+                        "2026-03-01_note.txt"};
+  const char* deleted[] = {"20260304_235959_cfg.cfg", "20250101_120000_logLOOP.html", "00000001_x"};
+  for (const char* name : kept) ASSERT_TRUE(FileSystem::WriteBytes(dir / name, "k"));
+  for (const char* name : deleted) ASSERT_TRUE(FileSystem::WriteBytes(dir / name, "d"));
+  ASSERT_TRUE(FileSystem::CreateFolder(dir / "20200101_folder"));
+
+  ArchiveCopy(dir.path(), "Start.xml", "", true, clock);
+  for (const char* name : kept) EXPECT_TRUE(FileSystem::Exists(dir / name)) << name;
+  for (const char* name : deleted) EXPECT_FALSE(FileSystem::Exists(dir / name)) << name;
+  EXPECT_TRUE(FileSystem::IsDirectory(dir / "20200101_folder"));
+}
+
+}  // namespace
+}  // namespace inkbridge
