@@ -1,8 +1,8 @@
 #include "app/InstallationFamily.h"
 
 #include <array>
-#include <cctype>
 
+#include "platform/CaselessCompare.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {
@@ -34,18 +34,11 @@ const FamilyRow& RowOf(InstallationFamily::Kind kind) {
   return Rows()[0];
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 std::optional<InstallationFamily> InstallationFamily::FromOption(std::string_view option) {
-  std::string wanted = Lower(option);
   for (const auto& row : Rows()) {
-    if (wanted == row.option) return InstallationFamily(row.kind);
+    if (CaselessCompare::Equal(option, row.option)) return InstallationFamily(row.kind);
   }
   return std::nullopt;
 }

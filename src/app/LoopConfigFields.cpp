@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/PressSystem.h"
+#include "platform/CaselessCompare.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 
@@ -15,8 +16,6 @@ using V = LoopConfigValues;
 using T = ConfigValueType;
 
 constexpr const char* kSection = "GENERAL";
-
-bool EqualNoCase(std::string_view a, std::string_view b) { return PressSystem::Is(a, b); }
 
 // --- conditions on the system -------------------------------------------------------------------
 
@@ -135,8 +134,8 @@ const char* ConfigSourceName(ConfigSource source) {
 
 IniFileKind IniFileKindOf(std::string_view iniPath) {
   std::string name = FileSystem::FileName(iniPath);
-  if (EqualNoCase(name, "CVLoopKBANet.ini")) return IniFileKind::KbaNetwork;
-  if (EqualNoCase(name, "CVLoopKomori.ini")) return IniFileKind::Komori;
+  if (CaselessCompare::Equal(name, "CVLoopKBANet.ini")) return IniFileKind::KbaNetwork;
+  if (CaselessCompare::Equal(name, "CVLoopKomori.ini")) return IniFileKind::Komori;
   return IniFileKind::Other;
 }
 
@@ -315,7 +314,7 @@ const std::vector<LoopConfigFields::SaveEntry>& LoopConfigFields::SaveOrder() {
 
 const LoopConfigField* LoopConfigFields::Find(std::string_view key) {
   for (const auto& field : All()) {
-    if (EqualNoCase(field.key, key)) return &field;
+    if (CaselessCompare::Equal(field.key, key)) return &field;
   }
   return nullptr;
 }

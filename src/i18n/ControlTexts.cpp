@@ -1,6 +1,6 @@
 #include "i18n/ControlTexts.h"
 
-#include "i18n/CaselessCompare.h"
+#include "platform/CaselessCompare.h"
 
 namespace inkbridge {
 

@@ -1,6 +1,6 @@
 #include "i18n/DefaultTexts.h"
 
-#include "i18n/CaselessCompare.h"
+#include "platform/CaselessCompare.h"
 
 namespace inkbridge {
 

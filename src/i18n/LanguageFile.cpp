@@ -3,7 +3,7 @@
 #include "documents/TextFile.h"
 #include "documents/XmlNode.h"
 #include "documents/XmlOptions.h"
-#include "i18n/CaselessCompare.h"
+#include "platform/CaselessCompare.h"
 
 namespace inkbridge {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "i18n/CaselessCompare.h"
+#include "platform/CaselessCompare.h"
 #include "i18n/ControlTexts.h"
 #include "i18n/DefaultTexts.h"
 #include "i18n/LanguageFolder.h"

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "platform/CaselessCompare.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {
@@ -15,17 +16,6 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
@@ -89,7 +79,7 @@ IniFile::Locator IniFile::Find(std::string_view section, std::string_view key) c
         where.sectionEnd = i;
         return where;
       }
-      if (EqualNoCase(*name, section)) {
+      if (CaselessCompare::Equal(*name, section)) {
         inSection = true;
         where.sectionLine = i;
       }
@@ -97,7 +87,7 @@ IniFile::Locator IniFile::Find(std::string_view section, std::string_view key) c
     }
     if (!inSection || where.keyLine) continue;
     auto name = KeyOf(lines_[i]);
-    if (name && EqualNoCase(*name, key)) where.keyLine = i;
+    if (name && CaselessCompare::Equal(*name, key)) where.keyLine = i;
   }
   where.sectionEnd = lines_.size();
   return where;

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/CaselessCompare.h"
 #include "platform/FileSystem.h"
 
 extern char** environ;
@@ -45,13 +46,6 @@ std::string ReadLink(const std::string& link) {
 
 bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 // The real user id of a process, or -1.
@@ -146,11 +140,19 @@ std::vector<int> Processes::FindByName(std::string_view name) {
     char* end = nullptr;
     long pid = std::strtol(entry->d_name, &end, 10);
     if (end == entry->d_name || *end != '\0' || pid <= 0) continue;
-    if (EqualNoCase(NameOf(static_cast<int>(pid)), name)) found.push_back(static_cast<int>(pid));
+    if (CaselessCompare::Equal(NameOf(static_cast<int>(pid)), name)) found.push_back(static_cast<int>(pid));
   }
   ::closedir(proc);
   std::sort(found.begin(), found.end());
   return found;
+}
+
+bool Processes::WorksIn(int pid, std::string_view folder) {
+  struct stat running {};
+  struct stat wanted {};
+  return ::stat(ProcPath(pid, "cwd").c_str(), &running) == 0 &&
+         ::stat(FileSystem::NativePath(folder).c_str(), &wanted) == 0 &&
+         running.st_dev == wanted.st_dev && running.st_ino == wanted.st_ino;
 }
 
 bool Processes::RunsSameProgram(int pid, std::string_view executable) {
