@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", inkbridge::kVersionText, "Print the version and exit");
   app.require_subcommand(0, 1);
   int exitCode = 0;
-  (void)exitCode;
+  inkbridge::AddConfigVerb(app, exitCode);
 
   CLI11_PARSE(app, argc, argv);
   return exitCode;

@@ -26,6 +26,8 @@ class Processes {
   static std::string ExecutableOf(int pid);
   // The working folder of a process; empty when unknown or not readable.
   static std::string WorkingFolderOf(int pid);
+  // True when pid works in folder (the same folder, however the path is spelled).
+  static bool WorksIn(int pid, std::string_view folder);
   // True when pid runs as the same real user as this process and runs executable (the same file,
   // also when it was replaced on disk since it started).
   static bool RunsSameProgram(int pid, std::string_view executable);
