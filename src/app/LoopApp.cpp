@@ -77,7 +77,8 @@ void LoopApp::WriteVersionFile() {
 // user, in the same folder; a bridge of another press elsewhere and any other program that
 // shares the name are left alone.
 void LoopApp::EndOlderCopy() {
-  std::string executable = Processes::OwnExecutable();
+  std::string executable =
+      options_.executable.empty() ? Processes::OwnExecutable() : options_.executable;
   if (executable.empty()) return;
   for (int pid : Processes::FindByName(FileSystem::FileName(executable))) {
     if (pid == Processes::CurrentId()) continue;

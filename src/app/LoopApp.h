@@ -17,6 +17,8 @@ struct LoopAppOptions {
   std::string applicationFolder;  // empty: the current folder
   std::string family;             // the --family option; empty: the INI file present decides
   bool endOlderCopy = true;
+  // The program whose older copy is ended; empty: this program.
+  std::string executable;
 };
 
 // The application object: its start-up fixes the folders, ends an older copy of the bridge that
