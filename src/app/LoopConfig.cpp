@@ -47,12 +47,13 @@ void LoopConfig::Load(std::string_view iniPath, const ConfigLocations& locations
   ConfigImport::Run(*this, locations, clock);
 }
 
-void LoopConfig::LoadIni(std::string_view iniPath) {
-  iniPath_ = std::string(iniPath);
-  fileKind_ = IniFileKindOf(iniPath);
+void LoopConfig::LoadIni(std::string_view iniPath) { LoadIni(IniFile(std::string(iniPath))); }
+
+void LoopConfig::LoadIni(const IniFile& ini) {
+  iniPath_ = ini.path();
+  fileKind_ = IniFileKindOf(iniPath_);
   importReport_ = ConfigImportReport{};
   Reset();
-  IniFile ini(iniPath_);
   for (const auto& field : LoopConfigFields::All()) {
     if (field.readWhen && !field.readWhen(values_, ini)) continue;
     ConfigOrigin& origin = OriginAt(field);
@@ -172,14 +173,12 @@ int LoopConfig::ReadOptimizedTransfer(std::string_view applicationFolder) {
   return optimizedTransfer_;
 }
 
-int LoopConfig::GetKomoriPresetJob() const {
-  int id = values_.komoriPresetId;
+int LoopConfig::KomoriJobAt(int id) const {
   return id >= 0 && static_cast<std::size_t>(id) < komoriJobIds_.size() ? komoriJobIds_[id] : id;
 }
 
-int LoopConfig::GetKomoriReadbackJob() const {
-  int id = values_.komoriReadbackId;
-  return id >= 0 && static_cast<std::size_t>(id) < komoriJobIds_.size() ? komoriJobIds_[id] : id;
-}
+int LoopConfig::GetKomoriPresetJob() const { return KomoriJobAt(values_.komoriPresetId); }
+
+int LoopConfig::GetKomoriReadbackJob() const { return KomoriJobAt(values_.komoriReadbackId); }
 
 }  // namespace inkbridge

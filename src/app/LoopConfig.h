@@ -12,6 +12,8 @@
 
 namespace inkbridge {
 
+class IniFile;
+
 // Where a field's value in force came from, with a word on any rule that changed it.
 struct ConfigOrigin {
   ConfigSource source = ConfigSource::Default;
@@ -44,6 +46,8 @@ class LoopConfig {
             Clock& clock = Clock::System());
   // Only the INI part of Load.
   void LoadIni(std::string_view iniPath);
+  // The INI part from a profile already read; its path is the one the configuration saves to.
+  void LoadIni(const IniFile& ini);
   // Writes the INI file anew (replacing the old one in one step) with the keys of the system in
   // force. False when it could not be written.
   bool Save() const;
@@ -179,6 +183,7 @@ class LoopConfig {
 
  private:
   void Reset();
+  int KomoriJobAt(int id) const;
   ConfigOrigin& OriginAt(const LoopConfigField& field);
 
   std::string iniPath_;

@@ -54,18 +54,29 @@ IniFile::IniFile(std::string path) : IniFile(std::move(path), true) {}
 
 IniFile IniFile::Empty(std::string path) { return IniFile(std::move(path), false); }
 
+IniFile IniFile::FromText(std::string path, std::string_view text) {
+  IniFile ini(std::move(path), false);
+  ini.Parse(text);
+  return ini;
+}
+
 IniFile::IniFile(std::string path, bool read) : path_(std::move(path)) {
-  if (!read) return;
-  std::string text = FileSystem::ReadBytes(path_).value_or(std::string());
-  if (text.find('\n') != std::string::npos && text.find("\r\n") == std::string::npos) lineEnd_ = "\n";
+  if (read) Parse(FileSystem::ReadBytes(path_).value_or(std::string()));
+}
+
+void IniFile::Parse(std::string_view text) {
+  lines_.clear();
+  lineEnd_ = "\r\n";
+  if (text.find('\n') != std::string_view::npos && text.find("\r\n") == std::string_view::npos) {
+    lineEnd_ = "\n";
+  }
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
-    std::string_view line(text.data() + start,
-                          (end == std::string::npos ? text.size() : end) - start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines_.emplace_back(line);
-    if (end == std::string::npos) break;
+    if (end == std::string_view::npos) break;
     start = end + 1;
   }
 }

@@ -27,6 +27,8 @@ class IniFile {
   explicit IniFile(std::string path);
   // An empty profile for path, ignoring what the file holds now (for writing a file anew).
   static IniFile Empty(std::string path);
+  // A profile for path holding text instead of what the file holds.
+  static IniFile FromText(std::string path, std::string_view text);
 
   const std::string& path() const { return path_; }
 
@@ -58,6 +60,7 @@ class IniFile {
   };
 
   IniFile(std::string path, bool read);
+  void Parse(std::string_view text);
   Locator Find(std::string_view section, std::string_view key) const;
   std::optional<std::string> RawValue(std::string_view section, std::string_view key) const;
 
