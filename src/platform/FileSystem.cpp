@@ -162,7 +162,7 @@ std::vector<FolderEntry> FileSystem::List(std::string_view folder, std::string_v
   if (dir == nullptr) return out;
   while (struct dirent* d = ::readdir(dir)) {
     std::string_view name(d->d_name);
-    if (name == "." || name == "..") continue;
+    if (name == "." || name == ".." || name.find('\\') != std::string_view::npos) continue;
     if (!MatchesPattern(name, pattern)) continue;
     struct stat st {};
     if (!Stat(Join(native, name), st)) continue;

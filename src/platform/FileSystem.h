@@ -53,7 +53,10 @@ class FileSystem {
 
   // Entries of folder whose names match a wildcard pattern ("*.xml", "*.*", "Scan.xml"): '*' is any
   // run of characters, '?' one character, compared without regard to case as the system's
-  // enumeration does; "*.*" matches every name. "." and ".." are never listed. Sorted by name.
+  // enumeration does; "*.*" matches every name. "." and ".." are never listed, nor names that
+  // hold a "\": every path given here turns "\" into a separator, so such a file could not be
+  // addressed by its name and an attempt would reach another file, possibly outside the folder.
+  // Sorted by name.
   static std::vector<FolderEntry> List(std::string_view folder, std::string_view pattern = "*");
 
   static std::optional<std::int64_t> LastWriteMs(std::string_view path);

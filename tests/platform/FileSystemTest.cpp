@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "TempFolder.h"
 
 namespace inkbridge {
@@ -98,6 +101,20 @@ TEST(FileSystemTest, ListMatchesSizesAndTimes) {
   EXPECT_EQ(FileSystem::Size(dir / "b.xml").value_or(0), 5u);
   EXPECT_GT(FileSystem::LastWriteMs(dir / "b.xml").value_or(0), 1700000000000);
   EXPECT_FALSE(FileSystem::LastWriteMs(dir / "none").has_value());
+}
+
+TEST(FileSystemTest, ListLeavesOutNamesThatWouldReadAsPaths) {
+  // A POSIX name may hold a "\"; handed back to FileSystem it would name ../outside.xml instead.
+  TempFolder dir;
+  ASSERT_TRUE(FileSystem::CreateFolder(dir / "in"));
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "outside.xml", "x"));
+  std::ofstream(dir.path() + "/in/..\\outside.xml") << "y";
+  ASSERT_TRUE(std::filesystem::exists(dir.path() + "/in/..\\outside.xml"));
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "in/job.xml", "z"));
+
+  auto listed = FileSystem::List(dir / "in", "*.xml");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].name, "job.xml");
 }
 
 }  // namespace

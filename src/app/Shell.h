@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace inkbridge {
+
+// What a front end shows of the bridge: the window title, messages for the operator, the small
+// "busy" notification window and whether the loop runs. The loop thread calls these; a front end
+// must return at once (a message box never blocks the loop) and marshal to its own thread itself.
+class Shell {
+ public:
+  virtual ~Shell() = default;
+
+  virtual void SetTitle(const std::string& title) = 0;
+  // A message the operator should read; caption may be empty.
+  virtual void ShowMessage(const std::string& caption, const std::string& text) = 0;
+  virtual void ShowNotification(const std::string& text) = 0;
+  virtual void CloseNotification() = 0;
+  // The loop was started or stopped: Start, Stop and the settings controls follow it.
+  virtual void SetLoopRunning(bool running) = 0;
+};
+
+}  // namespace inkbridge

@@ -1,0 +1,10 @@
+#include "documents/JobFileScan.h"
+
+namespace inkbridge {
+
+bool JobFileScan::IsJobFile(const FolderEntry& entry) const {
+  return !entry.isDirectory && entry.name.size() >= minNameLength &&
+         FileSystem::MatchesPattern(entry.name, "*.xml");
+}
+
+}  // namespace inkbridge
