@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
   int exitCode = 0;
   inkbridge::AddConfigVerb(app, exitCode);
+  inkbridge::AddLogVerb(app, exitCode);
 
   CLI11_PARSE(app, argc, argv);
   return exitCode;

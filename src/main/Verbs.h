@@ -17,4 +17,7 @@ void AddConfigVerb(CLI::App& app, int& exitCode);
 // shinohara); without it the family INI file present in the folder decides.
 void AddFamilyOption(CLI::App& verb, std::string& family);
 
+// inkbridge log [FILE] [--html] [--follow]: the scrambled activity log as plain text or HTML.
+void AddLogVerb(CLI::App& app, int& exitCode);
+
 }  // namespace inkbridge

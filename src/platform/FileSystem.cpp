@@ -199,6 +199,27 @@ std::optional<std::string> FileSystem::ReadBytes(std::string_view path) {
   return data;
 }
 
+std::optional<std::string> FileSystem::ReadRange(std::string_view path, std::uint64_t offset,
+                                                  std::size_t maxBytes) {
+  int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string data(maxBytes, '\0');
+  std::size_t done = 0;
+  bool ok = true;
+  while (done < maxBytes) {
+    ssize_t n = ::pread(fd, data.data() + done, maxBytes - done,
+                        static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  data.resize(done);
+  return data;
+}
+
 bool FileSystem::WriteBytes(std::string_view path, std::string_view bytes, bool sync) {
   int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;

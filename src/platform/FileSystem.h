@@ -64,6 +64,10 @@ class FileSystem {
 
   // Reads a whole file as bytes; nullopt when it cannot be read. No sharing rules (see TextFile).
   static std::optional<std::string> ReadBytes(std::string_view path);
+  // Reads up to maxBytes from offset on (fewer at the end of the file, none past it); nullopt when
+  // the file cannot be read. For readers that follow a file as it grows.
+  static std::optional<std::string> ReadRange(std::string_view path, std::uint64_t offset,
+                                              std::size_t maxBytes);
   // Creates or truncates path and writes bytes to it; with sync, waits until they are on disk.
   static bool WriteBytes(std::string_view path, std::string_view bytes, bool sync = false);
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+namespace inkbridge {
+
+// The kind of a job file the loop got from a driver.
+enum class JobKind {
+  kUpdate = 0,       // keys corrected by the suite ("newinkkeys.xml")
+  kPreset = 1,       // a new job from the preset folder
+  kSynchronize = 2,  // MAN WIN: the console is to be synchronised with the file
+};
+
+struct JobFound {
+  std::string path;  // full path; empty when there is no job
+  JobKind kind = JobKind::kUpdate;
+};
+
+// What the job loop needs of a console driver. The loop never includes a driver; the bridge
+// builds the drivers and hands them over behind this interface.
+class ConsoleDriver {
+ public:
+  virtual ~ConsoleDriver() = default;
+
+  // A job file waiting in the exchange folders; presets come before updates.
+  virtual JobFound FindJobFile() = 0;
+  // True when a read-back request waits; isSynchronize tells a synchronise request from a scan.
+  virtual bool FindReadBackRequest(bool& isSynchronize) = 0;
+  // Sends the job's keys to the console: 0 written, 2 not transferred, anything else a failure.
+  virtual int WriteJob(const std::string& path, JobKind kind) = 0;
+  // Reads every unit from the console and stores the current job and keys for the suite.
+  virtual bool ReadKeys() = 0;
+  // Writes the read-back file for the suite from the template; false when the template is unusable.
+  virtual bool WriteReadBackFile() = 0;
+  // Opens the link again (the periodic reset of the MAN consoles); false when it did not open.
+  virtual bool ResetLink() = 0;
+  virtual void CloseLink() = 0;
+  // Whether the links the loop needs are open (the precondition of Start).
+  virtual bool LinkOpen() const = 0;
+  // The reason of the last failure, for the activity log.
+  virtual std::string ErrorText() const = 0;
+};
+
+}  // namespace inkbridge
