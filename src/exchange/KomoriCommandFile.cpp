@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "exchange/CommandFile.h"
-#include "i18n/CaselessCompare.h"
+#include "platform/CaselessCompare.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "exchange/CommandFile.h"
-#include "i18n/CaselessCompare.h"
+#include "platform/CaselessCompare.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {
