@@ -9,8 +9,28 @@
 
 namespace inkbridge {
 
+namespace {
+
+constexpr int kRed = 1;
+constexpr int kGray = 4;
+
+}  // namespace
+
 LoopApp::LoopApp(LoopAppOptions options, Clock& clock, LanguageTable& languages)
-    : options_(std::move(options)), clock_(clock), languages_(languages) {}
+    : options_(std::move(options)), clock_(clock), languages_(languages), log_(clock) {}
+
+ActivityLogSettings LoopApp::LogSettings(const LoopConfig& config,
+                                         const std::string& applicationFolder,
+                                         const std::string& titleSuffix) {
+  ActivityLogSettings settings;
+  settings.applicationFolder = applicationFolder;
+  settings.enabled = config.GetAvailableLogs();
+  settings.titleSuffix = titleSuffix;
+  settings.loopDelay = config.GetLoopDelay();
+  settings.com1 = config.GetCOM1();
+  settings.com2 = config.GetCOM2();
+  return settings;
+}
 
 std::string LoopApp::iniPath() const {
   return FileSystem::Join(applicationFolder_, family_.IniFileName());
@@ -50,9 +70,11 @@ bool LoopApp::Start(std::string& reason) {
   if (options_.endOlderCopy) EndOlderCopy();
   ArchiveCopy(logsFolder(), "cfg.cfg", iniPath(), true, clock_);
   config_.Load(iniPath(), Locations(false), clock_);
+  log_.Configure(LogSettings(config_, applicationFolder_, titleSuffix_));
   LoadTouchscreenActions();
   SelectLanguage();
-  for (auto& warning : config_.PlaceholderWarnings()) notes_.push_back(std::move(warning));
+  for (auto& warning : config_.PlaceholderWarnings()) notes_.push_back({std::move(warning), kRed});
+  for (const auto& note : notes_) log_.LogText(note.text, note.colour);
   return true;
 }
 
@@ -83,15 +105,16 @@ void LoopApp::EndOlderCopy() {
   for (int pid : Processes::FindByName(FileSystem::FileName(executable))) {
     if (pid == Processes::CurrentId()) continue;
     if (!Processes::RunsSameProgram(pid, executable) || !Processes::WorksIn(pid, applicationFolder_)) {
-      notes_.push_back("Left process " + std::to_string(pid) +
-                       " alone: same name, but another program, user or folder");
+      notes_.push_back({"Left process " + std::to_string(pid) +
+                            " alone: same name, but another program, user or folder",
+                        kGray});
       continue;
     }
     std::string why;
     if (Processes::EndProcess(pid, executable, why)) {
-      notes_.push_back("Ended the older copy of the bridge, process " + std::to_string(pid));
+      notes_.push_back({"Ended the older copy of the bridge, process " + std::to_string(pid), kGray});
     } else {
-      notes_.push_back(why);
+      notes_.push_back({why, kRed});
     }
     return;
   }

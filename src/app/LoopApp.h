@@ -9,6 +9,7 @@
 #include "app/SuiteDataFolder.h"
 #include "app/TouchscreenActions.h"
 #include "i18n/LanguageTable.h"
+#include "log/ActivityLog.h"
 #include "platform/Clock.h"
 
 namespace inkbridge {
@@ -55,9 +56,20 @@ class LoopApp {
   const LoopConfig& config() const { return config_; }
   TouchscreenActions& touchscreenActions() { return touchscreenActions_; }
 
-  // What start-up did that the activity log records once it is open: an older copy ended or
-  // left alone, placeholder addresses in force.
-  const std::vector<std::string>& notes() const { return notes_; }
+  // The activity log, set up from the configuration at start-up.
+  ActivityLog& log() { return log_; }
+  // What the activity log needs of a configuration.
+  static ActivityLogSettings LogSettings(const LoopConfig& config,
+                                         const std::string& applicationFolder,
+                                         const std::string& titleSuffix);
+
+  struct Note {
+    std::string text;
+    int colour;  // as the activity log's: 1 red for what needs attention, 4 gray otherwise
+  };
+  // What start-up did, also written to the activity log: an older copy ended or left alone,
+  // placeholder addresses in force.
+  const std::vector<Note>& notes() const { return notes_; }
 
   static constexpr const char* kLogsFolder = "Logs";
 
@@ -79,7 +91,8 @@ class LoopApp {
   std::string familyReason_;
   LoopConfig config_;
   TouchscreenActions touchscreenActions_;
-  std::vector<std::string> notes_;
+  ActivityLog log_;
+  std::vector<Note> notes_;
 };
 
 }  // namespace inkbridge

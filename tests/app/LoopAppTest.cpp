@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "ScopedEnvironment.h"
+#include "log/LogDecoder.h"
 #include "TempFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/Processes.h"
@@ -45,7 +46,8 @@ TEST_F(LoopAppFixture, StartUpPreparesFoldersConfigurationAndLanguage) {
   ASSERT_TRUE(FileSystem::WriteBytes(App("Logs/20200101_000000_cfg.cfg"), "old copy"));
   ASSERT_TRUE(FileSystem::WriteBytes(App("CVLoopMAN.ini"),
                                      "[GENERAL]\r\nSystem=MAN LoopLink\r\nUnits=3\r\n"
-                                     "CVTouchscreen_Control=2\r\nLang=Deutsch\r\n"));
+                                     "CVTouchscreen_Control=2\r\nLang=Deutsch\r\n"
+                                     "AvailableLogs=1\r\n"));
   ASSERT_TRUE(FileSystem::WriteBytes(App("CVTouchscreen_Sync2.ini"),
                                      "[SYNCHRONIZE]\r\nStart=s\r\nU1=a\r\nU5=e\r\nEnd=z\r\n"));
   ASSERT_TRUE(FileSystem::CreateFolders(App("Language")));
@@ -80,9 +82,15 @@ TEST_F(LoopAppFixture, StartUpPreparesFoldersConfigurationAndLanguage) {
   EXPECT_EQ(FileSystem::ReadBytes(App("CVTouchscreen_Sync2.ini")).value_or(""),
             "[SYNCHRONIZE]\r\nStart=s\r\nU1=a\r\nU2=\r\nU3=\r\nEnd=z\r\n"
             "[DUCTORPRESET]\r\nStart=\r\nU1=\r\nU2=\r\nU3=\r\nEnd=\r\n");
-  // The switch box runs on the placeholder address: start-up says so.
+  // The switch box runs on the placeholder address: start-up says so, in red, in the log.
   ASSERT_EQ(app.notes().size(), 1u);
-  EXPECT_NE(app.notes()[0].find("192.0.2.10"), std::string::npos);
+  EXPECT_NE(app.notes()[0].text.find("192.0.2.10"), std::string::npos);
+  EXPECT_EQ(app.notes()[0].colour, 1);
+  auto records =
+      LogDecoder::Decode(FileSystem::ReadBytes(App("Logs/logLOOP.html")).value_or(""), true).records;
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_NE(records[0].html.find("<span style='color:red'>Switchbox_IP is not set"), std::string::npos)
+      << records[0].html;
 }
 
 TEST_F(LoopAppFixture, EmptyFolderStartsOnDefaults) {
@@ -97,6 +105,7 @@ TEST_F(LoopAppFixture, EmptyFolderStartsOnDefaults) {
   EXPECT_EQ(app.config().GetLang(), "English");
   EXPECT_EQ(app.suiteDataFolder().folder(), "/NR/ColvanePerfect8/");
   EXPECT_FALSE(FileSystem::Exists(App("CVLoopKomori.ini"))) << "nothing to save without the suite";
+  EXPECT_FALSE(FileSystem::Exists(App("Logs/logLOOP.html"))) << "AvailableLogs is off";
 
   LoopAppOptions bad = options_;
   bad.family = "roland";
