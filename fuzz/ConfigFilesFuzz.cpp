@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (edited.Text().empty()) __builtin_trap();
   }
 
-  for (const char* name : {"CVL PRESET PATH", "CVL SCAN PATH", ""}) (void)ConfigImport::SuiteValue(text, name);
+  for (const char* name : {"CVL PRESET PATH", "CVL SCAN PATH", ""})
+    (void)ConfigImport::SuiteValue(text, name);
   (void)SuiteDataFolder::InstallationName(text);
 
   XmlNode root;

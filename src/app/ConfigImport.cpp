@@ -15,8 +15,10 @@ namespace inkbridge {
 namespace {
 
 std::string_view TrimWhite(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -131,14 +133,16 @@ void ConfigImport::ApplyPressConnection(LoopConfig& config, const XmlNode& root)
     const XmlNode& element = *child;
     if (element.kind != XmlNodeKind::Element) continue;
     if (element.name == "Press") {
-      ApplyIntegers(config, element, {{"Units", "Units"}, {"Keys", "InkKeys"}, {"Perfector", "Perfector"}});
+      ApplyIntegers(config, element,
+                    {{"Units", "Units"}, {"Keys", "InkKeys"}, {"Perfector", "Perfector"}});
     } else if (element.name == "CVSwitchbox") {
       ApplyIntegers(config, element, {{"SwitchBoxActive", "Switchbox_Control"}});
       if (auto ip = ValueOf(element, "SwitchBoxIP")) {
         config.AssignText("Switchbox_IP", std::string(TrimWhite(*ip)), kSource);
       }
     } else if (element.name == "CVLoopMAN") {
-      ApplyIntegers(config, element, {{"COM1", "COM1"}, {"COM2", "COM2"}, {"COM3", "COM_Synchronize"}});
+      ApplyIntegers(config, element,
+                    {{"COM1", "COM1"}, {"COM2", "COM2"}, {"COM3", "COM_Synchronize"}});
       if (auto pc = ValueOf(element, "Press_PC")) {
         if (TrimWhite(*pc) == "MS-DOS") config.AssignInteger("PressType", 0, kSource);
         if (TrimWhite(*pc) == "WINDOWS") config.AssignInteger("PressType", 1, kSource);
@@ -148,8 +152,11 @@ void ConfigImport::ApplyPressConnection(LoopConfig& config, const XmlNode& root)
       }
     } else if (element.name == "CVLoopKomori") {
       // The suite numbers the Komori lines the other way round.
-      ApplyIntegers(config, element, {{"COM1", "COM2"}, {"COM2", "COM1"}, {"PQC_version", "PQC_Type"},
-                                      {"Console_version", "Komori_Type"}});
+      ApplyIntegers(config, element,
+                    {{"COM1", "COM2"},
+                     {"COM2", "COM1"},
+                     {"PQC_version", "PQC_Type"},
+                     {"Console_version", "Komori_Type"}});
       config.AssignInteger("PresetActive", PresetActiveUnlessFalse(element), kSource);
     } else if (element.name == "CVLoopKBANet") {
       config.AssignInteger("PresetActive", PresetActiveUnlessFalse(element), kSource);
@@ -165,7 +172,8 @@ void ConfigImport::Run(LoopConfig& config, const ConfigLocations& locations, Clo
 
   report.pressConnectionPath = PressConnectionPath(locations);
   report.pressConnectionFound = FileSystem::IsFile(report.pressConnectionPath);
-  std::string text = ReadSuiteFile(report.pressConnectionPath, "pressconnection.sil", locations, clock);
+  std::string text =
+      ReadSuiteFile(report.pressConnectionPath, "pressconnection.sil", locations, clock);
   XmlNode root;
   XmlParseOptions options;
   report.pressConnectionParsed = !text.empty() && root.Load(text, options).has_value();

@@ -19,7 +19,9 @@ struct FamilyRow {
 const std::array<FamilyRow, 4>& Rows() {
   static const std::array<FamilyRow, 4> rows = {{
       {InstallationFamily::Kind::Man, "man", "CVLoopMAN.ini", {"MAN LoopLink", "MAN LoopWeb"}},
-      {InstallationFamily::Kind::KbaNetwork, "kba", "CVLoopKBANet.ini",
+      {InstallationFamily::Kind::KbaNetwork,
+       "kba",
+       "CVLoopKBANet.ini",
        {"KBA Arcnet", "KBA Ethernet"}},
       {InstallationFamily::Kind::Komori, "komori", "CVLoopKomori.ini", {"Komori"}},
       {InstallationFamily::Kind::Shinohara, "shinohara", "CVLoopShinohara.ini", {"Shinohara"}},
@@ -47,7 +49,8 @@ InstallationFamily InstallationFamily::Detect(std::string_view applicationFolder
                                               std::string& reason) {
   std::vector<const FamilyRow*> present;
   for (const auto& row : Rows()) {
-    if (FileSystem::IsFile(FileSystem::Join(applicationFolder, row.iniFile))) present.push_back(&row);
+    if (FileSystem::IsFile(FileSystem::Join(applicationFolder, row.iniFile)))
+      present.push_back(&row);
   }
   if (present.size() == 1) {
     reason = std::string("from ") + present[0]->iniFile;
@@ -82,11 +85,17 @@ bool InstallationFamily::Choose(std::string_view option, std::string_view applic
   return true;
 }
 
-const char* InstallationFamily::OptionName() const { return RowOf(kind_).option; }
+const char* InstallationFamily::OptionName() const {
+  return RowOf(kind_).option;
+}
 
-const char* InstallationFamily::IniFileName() const { return RowOf(kind_).iniFile; }
+const char* InstallationFamily::IniFileName() const {
+  return RowOf(kind_).iniFile;
+}
 
-std::vector<std::string> InstallationFamily::Systems() const { return RowOf(kind_).systems; }
+std::vector<std::string> InstallationFamily::Systems() const {
+  return RowOf(kind_).systems;
+}
 
 const std::vector<std::string>& InstallationFamily::OptionNames() {
   static const std::vector<std::string> names = [] {

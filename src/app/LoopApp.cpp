@@ -36,7 +36,9 @@ std::string LoopApp::iniPath() const {
   return FileSystem::Join(applicationFolder_, family_.IniFileName());
 }
 
-std::string LoopApp::logsFolder() const { return FileSystem::Join(applicationFolder_, kLogsFolder); }
+std::string LoopApp::logsFolder() const {
+  return FileSystem::Join(applicationFolder_, kLogsFolder);
+}
 
 std::string LoopApp::touchscreenPath() const {
   return FileSystem::Join(applicationFolder_, TouchscreenActions::kFileName);
@@ -53,8 +55,8 @@ bool LoopApp::Prepare(std::string& reason) {
   applicationData_ = SpecialFolders::Path(SpecialFolder::ApplicationData);
   suiteDataFolder_ = SuiteDataFolder::Locate(applicationData_);
   titleSuffix_ = std::string(" - v") + kVersionText;
-  applicationFolder_ = options_.applicationFolder.empty() ? FileSystem::CurrentFolder()
-                                                          : options_.applicationFolder;
+  applicationFolder_ =
+      options_.applicationFolder.empty() ? FileSystem::CurrentFolder() : options_.applicationFolder;
   if (!InstallationFamily::Choose(options_.family, applicationFolder_, family_, familyReason_)) {
     reason = familyReason_;
     return false;
@@ -104,7 +106,8 @@ void LoopApp::EndOlderCopy() {
   if (executable.empty()) return;
   for (int pid : Processes::FindByName(FileSystem::FileName(executable))) {
     if (pid == Processes::CurrentId()) continue;
-    if (!Processes::RunsSameProgram(pid, executable) || !Processes::WorksIn(pid, applicationFolder_)) {
+    if (!Processes::RunsSameProgram(pid, executable) ||
+        !Processes::WorksIn(pid, applicationFolder_)) {
       notes_.push_back({"Left process " + std::to_string(pid) +
                             " alone: same name, but another program, user or folder",
                         kGray});
@@ -112,7 +115,8 @@ void LoopApp::EndOlderCopy() {
     }
     std::string why;
     if (Processes::EndProcess(pid, executable, why)) {
-      notes_.push_back({"Ended the older copy of the bridge, process " + std::to_string(pid), kGray});
+      notes_.push_back(
+          {"Ended the older copy of the bridge, process " + std::to_string(pid), kGray});
     } else {
       notes_.push_back({why, kRed});
     }

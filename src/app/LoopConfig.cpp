@@ -9,7 +9,9 @@ namespace inkbridge {
 
 namespace {
 
-std::string Corrected(std::string_view from) { return "corrected from \"" + std::string(from) + "\""; }
+std::string Corrected(std::string_view from) {
+  return "corrected from \"" + std::string(from) + "\"";
+}
 
 // The keys a forcing rule names, split at the commas.
 std::vector<std::string_view> KeysOf(std::string_view list) {
@@ -24,13 +26,16 @@ std::vector<std::string_view> KeysOf(std::string_view list) {
 
 }  // namespace
 
-LoopConfig::LoopConfig() { Reset(); }
+LoopConfig::LoopConfig() {
+  Reset();
+}
 
 void LoopConfig::Reset() {
   values_ = LoopConfigValues{};
   origins_.assign(LoopConfigFields::All().size(), ConfigOrigin{});
   for (const auto& field : LoopConfigFields::All()) {
-    if (field.defaultFor) LoopConfigFields::StoreInteger(field, values_, field.defaultFor(values_, fileKind_));
+    if (field.defaultFor)
+      LoopConfigFields::StoreInteger(field, values_, field.defaultFor(values_, fileKind_));
   }
 }
 
@@ -47,7 +52,9 @@ void LoopConfig::Load(std::string_view iniPath, const ConfigLocations& locations
   ConfigImport::Run(*this, locations, clock);
 }
 
-void LoopConfig::LoadIni(std::string_view iniPath) { LoadIni(IniFile(std::string(iniPath))); }
+void LoopConfig::LoadIni(std::string_view iniPath) {
+  LoadIni(IniFile(std::string(iniPath)));
+}
 
 void LoopConfig::LoadIni(const IniFile& ini) {
   iniPath_ = ini.path();
@@ -60,8 +67,8 @@ void LoopConfig::LoadIni(const IniFile& ini) {
     origin.source = ini.HasKey(kSection, field.key) ? ConfigSource::Ini : ConfigSource::Default;
     if (field.type == ConfigValueType::Text) {
       std::string current = LoopConfigFields::Format(field, values_);
-      std::string read =
-          ini.GetString(kSection, field.key, field.textReadDefault ? field.textReadDefault : current);
+      std::string read = ini.GetString(kSection, field.key,
+                                       field.textReadDefault ? field.textReadDefault : current);
       std::string value = field.correctText ? field.correctText(read) : read;
       if (value != read) origin.note = Corrected(read);
       LoopConfigFields::StoreText(field, values_, std::move(value));
@@ -84,7 +91,9 @@ void LoopConfig::LoadIni(const IniFile& ini) {
   }
 }
 
-bool LoopConfig::Save() const { return SaveTo(iniPath_); }
+bool LoopConfig::Save() const {
+  return SaveTo(iniPath_);
+}
 
 bool LoopConfig::SaveTo(std::string_view iniPath) const {
   if (iniPath.empty()) return false;
@@ -92,7 +101,8 @@ bool LoopConfig::SaveTo(std::string_view iniPath) const {
   for (const auto& entry : LoopConfigFields::SaveOrder()) {
     if (entry.when && !entry.when(values_)) continue;
     const LoopConfigField* field = LoopConfigFields::Find(entry.key);
-    if (field == nullptr || !ini.SetString(kSection, field->key, LoopConfigFields::Format(*field, values_))) {
+    if (field == nullptr ||
+        !ini.SetString(kSection, field->key, LoopConfigFields::Format(*field, values_))) {
       return false;
     }
   }
@@ -145,7 +155,8 @@ std::vector<std::string> LoopConfig::PlaceholderWarnings() const {
     warnings.push_back(std::string("Switchbox_IP is not set: the placeholder address ") +
                        kPlaceholderSwitchboxIp + " is in force and reaches no switch box");
   }
-  if (PressSystem::Is(v.system, PressSystem::kKbaEthernet) && v.kbaIpAddress == kPlaceholderKbaPressIp) {
+  if (PressSystem::Is(v.system, PressSystem::kKbaEthernet) &&
+      v.kbaIpAddress == kPlaceholderKbaPressIp) {
     warnings.push_back(std::string("KBA_IPAdress is not set: the placeholder address ") +
                        kPlaceholderKbaPressIp + " is in force and reaches no press");
   }
@@ -167,7 +178,8 @@ int LoopConfig::ReadOptimizedTransfer(std::string_view applicationFolder) {
     auto start = open + kOpen.size();
     auto close = text.find(kClose, start);
     if (close != std::string::npos) {
-      optimizedTransfer_ = IniFile::ParseInteger(std::string_view(text).substr(start, close - start));
+      optimizedTransfer_ =
+          IniFile::ParseInteger(std::string_view(text).substr(start, close - start));
     }
   }
   return optimizedTransfer_;
@@ -177,8 +189,12 @@ int LoopConfig::KomoriJobAt(int id) const {
   return id >= 0 && static_cast<std::size_t>(id) < komoriJobIds_.size() ? komoriJobIds_[id] : id;
 }
 
-int LoopConfig::GetKomoriPresetJob() const { return KomoriJobAt(values_.komoriPresetId); }
+int LoopConfig::GetKomoriPresetJob() const {
+  return KomoriJobAt(values_.komoriPresetId);
+}
 
-int LoopConfig::GetKomoriReadbackJob() const { return KomoriJobAt(values_.komoriReadbackId); }
+int LoopConfig::GetKomoriReadbackJob() const {
+  return KomoriJobAt(values_.komoriReadbackId);
+}
 
 }  // namespace inkbridge

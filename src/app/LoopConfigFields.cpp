@@ -39,7 +39,9 @@ int InRangeOr(int value, int low, int high, int otherwise) {
 
 int CorrectPresetActive(int value, const V&, IniFileKind) { return InRangeOr(value, 0, 2, 0); }
 // The job model holds at most 100 keys a unit.
-int CorrectInkKeys(int value, const V&, IniFileKind) { return value <= 0 ? 34 : std::min(value, 100); }
+int CorrectInkKeys(int value, const V&, IniFileKind) {
+  return value <= 0 ? 34 : std::min(value, 100);
+}
 int CorrectUnits(int value, const V&, IniFileKind) { return value <= 0 ? 6 : std::min(value, 12); }
 int CorrectMaxRange(int value, const V& v, IniFileKind file) {
   if (value > 0) return value;
@@ -53,9 +55,15 @@ int CorrectLoopDelay(int value, const V& v, IniFileKind) {
   return v.pressType == 0 && value < 100 ? 100 : value;
 }
 int CorrectScanSystem(int value, const V&, IniFileKind) { return InRangeOr(value, 0, 5, 0); }
-int CorrectSyncOnTransfer(int value, const V& v, IniFileKind) { return v.kbaDynamicKeys ? value : 1; }
-int CorrectPqcType(int value, const V&, IniFileKind) { return value == 3 || value == 4 ? value : 4; }
-int CorrectRelayNumber(int value, const V&, IniFileKind) { return value == 2 || value == 4 ? value : 2; }
+int CorrectSyncOnTransfer(int value, const V& v, IniFileKind) {
+  return v.kbaDynamicKeys ? value : 1;
+}
+int CorrectPqcType(int value, const V&, IniFileKind) {
+  return value == 3 || value == 4 ? value : 4;
+}
+int CorrectRelayNumber(int value, const V&, IniFileKind) {
+  return value == 2 || value == 4 ? value : 2;
+}
 int CorrectRelayPort1(int value, const V&, IniFileKind) { return InRangeOr(value, 1, 4, 1); }
 int CorrectRelayPort2(int value, const V&, IniFileKind) { return InRangeOr(value, 1, 4, 2); }
 
@@ -111,7 +119,7 @@ void ForceEthernetDefaults(V& v) {
   v.syncDelay = 5;
 }
 
-// --- save conditions ------------------------------------------------------------------------------
+// --- save conditions ----------------------------------------------------------------------------
 
 bool SaveCom1(const V& v) { return !IsKba(v) && !IsWeb95(v); }
 bool SaveCom2(const V& v) { return !IsKbaArcnet(v); }
@@ -167,7 +175,8 @@ const std::vector<LoopConfigField>& LoopConfigFields::All() {
       {.key = "PressType", .type = T::Integer, .member = &V::pressType},
       {.key = "Perfector", .type = T::Integer, .member = &V::perfector,
        .defaultFor = PerfectorDefault, .correct = CorrectPerfector},
-      {.key = "MachineID", .type = T::Integer, .member = &V::machineId, .correct = CorrectMachineId},
+      {.key = "MachineID", .type = T::Integer, .member = &V::machineId,
+       .correct = CorrectMachineId},
       {.key = "DriverManagement", .type = T::FlagNonZero, .member = &V::driverManagement},
       {.key = "UnitIDs", .type = T::Text, .member = &V::unitIds},
       {.key = "OvenDoorStatus", .type = T::Integer, .member = &V::ovenDoorStatus},
@@ -181,7 +190,8 @@ const std::vector<LoopConfigField>& LoopConfigFields::All() {
       {.key = "SyncDelay", .type = T::Integer, .member = &V::syncDelay,
        .defaultFor = SyncDelayDefault},
       {.key = "HoursForResetSerial", .type = T::Integer, .member = &V::hoursForResetSerial},
-      {.key = "LoopDelay", .type = T::Integer, .member = &V::loopDelay, .correct = CorrectLoopDelay},
+      {.key = "LoopDelay", .type = T::Integer, .member = &V::loopDelay,
+       .correct = CorrectLoopDelay},
       {.key = "ScanSystem", .type = T::Integer, .member = &V::scanSystem,
        .correct = CorrectScanSystem},
       {.key = "DriverName", .type = T::Text, .member = &V::driverName},
@@ -190,7 +200,8 @@ const std::vector<LoopConfigField>& LoopConfigFields::All() {
        .readWhen = ReadKbaConsoleType},
       {.key = "KBA_DriverName", .type = T::Text, .member = &V::kbaDriverName,
        .readWhen = ReadKbaArcnet, .textReadDefault = "", .forceWhen = DriverNameEmpty,
-       .force = ForceArcnetDefaults, .forced = "KBA_DriverName,KBA_NodeID,KBA_MachineNodeID,SyncDelay"},
+       .force = ForceArcnetDefaults,
+       .forced = "KBA_DriverName,KBA_NodeID,KBA_MachineNodeID,SyncDelay"},
       {.key = "KBA_NodeID", .type = T::Integer, .member = &V::kbaNodeId, .readWhen = ReadKbaNodes},
       {.key = "KBA_MachineNodeID", .type = T::Integer, .member = &V::kbaMachineNodeId,
        .readWhen = ReadKbaNodes},

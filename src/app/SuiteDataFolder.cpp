@@ -29,7 +29,8 @@ SuiteDataFolder SuiteDataFolder::Locate(std::string_view applicationData) {
   if (!text) return folder;
   std::string name = InstallationName(*text);
   // A name with a separator would lead out of the suite's folders.
-  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." ||
+      name == "..") {
     return folder;
   }
   folder.name_ = std::move(name);

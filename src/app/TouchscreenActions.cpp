@@ -13,7 +13,9 @@ namespace {
 constexpr const char* kSynchronize = "SYNCHRONIZE";
 constexpr const char* kDuctorPreset = "DUCTORPRESET";
 
-std::string UnitKey(int index) { return "U" + std::to_string(index + 1); }
+std::string UnitKey(int index) {
+  return "U" + std::to_string(index + 1);
+}
 
 void Read(const IniFile& ini, const char* section, TouchscreenActions::Sequence& sequence) {
   sequence.start = ini.GetString(section, "Start", "");

@@ -62,8 +62,10 @@ int Run(const ConfigVerbOptions& options) {
     return FileSystem::IsFile(path) ? std::string("present") : std::string("missing");
   };
   std::printf("Application folder    %s\n", app.applicationFolder().c_str());
-  std::printf("Installation family   %s (%s)\n", app.family().OptionName(), app.familyReason().c_str());
-  std::printf("INI file              %s (%s)\n", app.iniPath().c_str(), presence(app.iniPath()).c_str());
+  std::printf("Installation family   %s (%s)\n", app.family().OptionName(),
+              app.familyReason().c_str());
+  std::printf("INI file              %s (%s)\n", app.iniPath().c_str(),
+              presence(app.iniPath()).c_str());
   std::printf("Documents             %s\n", locations.documents.c_str());
   std::printf("Application data      %s\n", locations.applicationData.c_str());
   std::printf("Suite data folder     %s (%s)\n", app.suiteDataFolder().folder().c_str(),

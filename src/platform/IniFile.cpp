@@ -10,7 +10,9 @@ namespace inkbridge {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -18,7 +20,9 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // The section name of a header line, or nullopt when the line is no header.
 std::optional<std::string_view> SectionOf(std::string_view line) {
@@ -52,7 +56,9 @@ std::string_view ValueOf(std::string_view line) {
 
 IniFile::IniFile(std::string path) : IniFile(std::move(path), true) {}
 
-IniFile IniFile::Empty(std::string path) { return IniFile(std::move(path), false); }
+IniFile IniFile::Empty(std::string path) {
+  return IniFile(std::move(path), false);
+}
 
 IniFile IniFile::FromText(std::string path, std::string_view text) {
   IniFile ini(std::move(path), false);
@@ -186,7 +192,8 @@ std::string IniFile::Text() const {
 
 bool IniFile::Flush() const {
   std::string temporary = path_ + ".tmp";
-  if (FileSystem::WriteBytes(temporary, Text(), true) && FileSystem::ReplaceFile(temporary, path_)) {
+  if (FileSystem::WriteBytes(temporary, Text(), true) &&
+      FileSystem::ReplaceFile(temporary, path_)) {
     return true;
   }
   FileSystem::DeleteFile(temporary);

@@ -9,10 +9,12 @@ namespace inkbridge {
 
 // An INI file read and written by the rules of the Windows private-profile calls, which the
 // installations' files were made with:
-// - sections and keys compare without regard to case; the first occurrence of a section or key wins;
+// - sections and keys compare without regard to case; the first occurrence of a section or key
+// wins;
 // - a value is the text after the first "=", trimmed of blanks, and one pair of enclosing single or
 //   double quotes is dropped; it is cut to 999 characters;
-// - an integer is read as decimal the way GetPrivateProfileInt reads it: leading blanks, an optional
+// - an integer is read as decimal the way GetPrivateProfileInt reads it: leading blanks, an
+// optional
 //   sign, then digits up to the first other character ("12abc" is 12, "abc" is 0); a missing key or
 //   an empty value gives the default;
 // - writing a key replaces its line where it stands, adds it at the end of its section, or adds the

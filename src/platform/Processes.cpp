@@ -96,14 +96,18 @@ bool IsZombie(int pid) {
 }
 
 void SleepBriefly() {
-  struct timespec ts {0, 20 * 1000 * 1000};
+  struct timespec ts {
+    0, 20 * 1000 * 1000
+  };
   ::nanosleep(&ts, nullptr);
 }
 
 // Waits until the process behind pidfd (or, without one, pid) has ended; true when it did.
 bool WaitGone(int pidfd, int pid, int timeoutMs) {
   if (pidfd >= 0) {
-    struct pollfd p {pidfd, POLLIN, 0};
+    struct pollfd p {
+      pidfd, POLLIN, 0
+    };
     int n;
     do {
       n = ::poll(&p, 1, timeoutMs);
@@ -120,9 +124,13 @@ bool WaitGone(int pidfd, int pid, int timeoutMs) {
 
 }  // namespace
 
-int Processes::CurrentId() { return static_cast<int>(::getpid()); }
+int Processes::CurrentId() {
+  return static_cast<int>(::getpid());
+}
 
-std::string Processes::OwnExecutable() { return ExecutableOf(CurrentId()); }
+std::string Processes::OwnExecutable() {
+  return ExecutableOf(CurrentId());
+}
 
 std::string Processes::ExecutableOf(int pid) {
   std::string exe = ReadLink(ProcPath(pid, "exe"));
@@ -130,7 +138,9 @@ std::string Processes::ExecutableOf(int pid) {
   return exe;
 }
 
-std::string Processes::WorkingFolderOf(int pid) { return ReadLink(ProcPath(pid, "cwd")); }
+std::string Processes::WorkingFolderOf(int pid) {
+  return ReadLink(ProcPath(pid, "cwd"));
+}
 
 std::vector<int> Processes::FindByName(std::string_view name) {
   std::vector<int> found;
@@ -140,7 +150,8 @@ std::vector<int> Processes::FindByName(std::string_view name) {
     char* end = nullptr;
     long pid = std::strtol(entry->d_name, &end, 10);
     if (end == entry->d_name || *end != '\0' || pid <= 0) continue;
-    if (CaselessCompare::Equal(NameOf(static_cast<int>(pid)), name)) found.push_back(static_cast<int>(pid));
+    if (CaselessCompare::Equal(NameOf(static_cast<int>(pid)), name))
+      found.push_back(static_cast<int>(pid));
   }
   ::closedir(proc);
   std::sort(found.begin(), found.end());

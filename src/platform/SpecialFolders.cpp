@@ -49,7 +49,8 @@ std::string XdgDocuments() {
     std::string_view value = line.substr(kKey.size());
     value = value.substr(0, value.find('"'));
     constexpr std::string_view kHome = "$HOME";
-    if (value.substr(0, kHome.size()) == kHome) return home + std::string(value.substr(kHome.size()));
+    if (value.substr(0, kHome.size()) == kHome)
+      return home + std::string(value.substr(kHome.size()));
     if (!value.empty() && value.front() == '/') return std::string(value);
   }
   return FileSystem::Join(home, "Documents");
@@ -65,10 +66,14 @@ std::string DataHome() {
 
 const char* SpecialFolders::OverrideVariable(SpecialFolder folder) {
   switch (folder) {
-    case SpecialFolder::Documents: return "INKBRIDGE_DOCUMENTS";
-    case SpecialFolder::ApplicationData: return "INKBRIDGE_APPDATA";
-    case SpecialFolder::ProgramFiles: return "INKBRIDGE_PROGRAMFILES";
-    case SpecialFolder::CommonApplicationData: return "INKBRIDGE_COMMONAPPDATA";
+    case SpecialFolder::Documents:
+      return "INKBRIDGE_DOCUMENTS";
+    case SpecialFolder::ApplicationData:
+      return "INKBRIDGE_APPDATA";
+    case SpecialFolder::ProgramFiles:
+      return "INKBRIDGE_PROGRAMFILES";
+    case SpecialFolder::CommonApplicationData:
+      return "INKBRIDGE_COMMONAPPDATA";
   }
   return "";
 }
@@ -77,10 +82,14 @@ std::string SpecialFolders::Path(SpecialFolder folder) {
   std::string overridden = Environment(OverrideVariable(folder));
   if (!overridden.empty()) return WithoutTrailingSeparator(overridden);
   switch (folder) {
-    case SpecialFolder::Documents: return WithoutTrailingSeparator(XdgDocuments());
-    case SpecialFolder::ApplicationData: return WithoutTrailingSeparator(DataHome());
-    case SpecialFolder::ProgramFiles: return "/opt";
-    case SpecialFolder::CommonApplicationData: return "/var/lib";
+    case SpecialFolder::Documents:
+      return WithoutTrailingSeparator(XdgDocuments());
+    case SpecialFolder::ApplicationData:
+      return WithoutTrailingSeparator(DataHome());
+    case SpecialFolder::ProgramFiles:
+      return "/opt";
+    case SpecialFolder::CommonApplicationData:
+      return "/var/lib";
   }
   return std::string();
 }

@@ -79,8 +79,10 @@ TEST_F(ConfigImportFixture, SuiteConfigSetsTheExchangeFolders) {
   EXPECT_EQ(config.GetPathSynchronize(), "/srv/suite/commands");
   EXPECT_EQ(config.GetPathScanSND(), "/srv/suite/scan");
   EXPECT_EQ(config.GetPathScanRCV(), "/srv/suite/scan/tmp");
-  EXPECT_EQ(config.GetPathCurrentJob(), locations_.applicationData + "/NR/ColvanePerfect8/currentjob");
-  EXPECT_EQ(config.OriginOf(*LoopConfigFields::Find("PathCommands")).source, ConfigSource::ConfigCfg);
+  EXPECT_EQ(config.GetPathCurrentJob(),
+            locations_.applicationData + "/NR/ColvanePerfect8/currentjob");
+  EXPECT_EQ(config.OriginOf(*LoopConfigFields::Find("PathCommands")).source,
+            ConfigSource::ConfigCfg);
   EXPECT_TRUE(config.importReport().suiteConfigRead);
   EXPECT_FALSE(FileSystem::Exists(SuiteFolder() + "config.sil")) << "the copy is deleted";
   EXPECT_TRUE(FileSystem::Exists(SuiteFolder() + "config.cfg"));
@@ -89,7 +91,8 @@ TEST_F(ConfigImportFixture, SuiteConfigSetsTheExchangeFolders) {
 
 TEST_F(ConfigImportFixture, MissingNamesAndEmptyTextsLeaveThePaths) {
   WriteSuiteFile("config.cfg", "CVL PRESET PATH=/srv/p$;CVL INPUT PATH=$;");
-  LoopConfig config = Load("PathLoopKeysSND=C:\\in\r\nPathScanSND=C:\\scan\r\nPathScanRCV=C:\\rcv\r\n");
+  LoopConfig config =
+      Load("PathLoopKeysSND=C:\\in\r\nPathScanSND=C:\\scan\r\nPathScanRCV=C:\\rcv\r\n");
   EXPECT_EQ(config.GetPathPresetRCV(), "/srv/p");
   EXPECT_EQ(config.GetPathLoopKeysSND(), "C:\\in");
   EXPECT_EQ(config.GetPathScanSND(), "C:\\scan");
@@ -104,8 +107,9 @@ TEST_F(ConfigImportFixture, MissingNamesAndEmptyTextsLeaveThePaths) {
 }
 
 TEST_F(ConfigImportFixture, DriveRelativePathsAreCompleted) {
-  LoopConfig config = Load("PathCommands=\\NR\\Commands\r\nPathPresetRCV=/tmp/preset\r\n"
-                           "PathScanSND=/NR-absent/scan\r\nPathScanSystem=\\NR\\scansystem\r\n");
+  LoopConfig config = Load(
+      "PathCommands=\\NR\\Commands\r\nPathPresetRCV=/tmp/preset\r\n"
+      "PathScanSND=/NR-absent/scan\r\nPathScanSystem=\\NR\\scansystem\r\n");
   EXPECT_EQ(config.GetPathCommands(), locations_.applicationData + "\\NR\\Commands");
   EXPECT_EQ(config.GetPathPresetRCV(), "/tmp/preset");
   EXPECT_EQ(config.GetPathScanSND(), locations_.applicationData + "/NR-absent/scan");
@@ -113,13 +117,15 @@ TEST_F(ConfigImportFixture, DriveRelativePathsAreCompleted) {
 }
 
 TEST_F(ConfigImportFixture, PressConnectionOverridesAndIsSaved) {
-  WriteSuiteFile("pressconnection.xml",
-                 "<?xml version=\"1.0\"?>\r\n"
-                 "<PressConnection>\r\n"
-                 "  <Press Units=\"5\" Keys=\"28\"><Perfector>3</Perfector></Press>\r\n"
-                 "  <CVSwitchbox SwitchBoxActive=\"0\"><SwitchBoxIP>10.1.2.3</SwitchBoxIP></CVSwitchbox>\r\n"
-                 "  <CVLoopMAN COM1=\"2\" COM2=\"6\" COM3=\"7\" Press_PC=\"MS-DOS\" Inkpreset_active=\"TRUE\"/>\r\n"
-                 "</PressConnection>\r\n");
+  WriteSuiteFile(
+      "pressconnection.xml",
+      "<?xml version=\"1.0\"?>\r\n"
+      "<PressConnection>\r\n"
+      "  <Press Units=\"5\" Keys=\"28\"><Perfector>3</Perfector></Press>\r\n"
+      "  <CVSwitchbox SwitchBoxActive=\"0\"><SwitchBoxIP>10.1.2.3</SwitchBoxIP></CVSwitchbox>\r\n"
+      "  <CVLoopMAN COM1=\"2\" COM2=\"6\" COM3=\"7\" Press_PC=\"MS-DOS\" "
+      "Inkpreset_active=\"TRUE\"/>\r\n"
+      "</PressConnection>\r\n");
   LoopConfig config = Load("System=MAN LoopLink\r\nUnits=8\r\nLoopDelay=50\r\nPresetActive=0\r\n");
   EXPECT_EQ(config.GetUnits(), 5);
   EXPECT_EQ(config.GetInkKeys(), 28);
@@ -132,7 +138,8 @@ TEST_F(ConfigImportFixture, PressConnectionOverridesAndIsSaved) {
   EXPECT_EQ(config.GetPressType(), 0);
   EXPECT_EQ(config.GetLoopDelay(), 100) << "the RCI rule holds for a press type the suite set";
   EXPECT_EQ(config.GetPresetActive(), 1);
-  EXPECT_EQ(config.OriginOf(*LoopConfigFields::Find("Units")).source, ConfigSource::PressConnection);
+  EXPECT_EQ(config.OriginOf(*LoopConfigFields::Find("Units")).source,
+            ConfigSource::PressConnection);
   EXPECT_FALSE(FileSystem::Exists(SuiteFolder() + "pressconnection.sil"));
 
   ASSERT_TRUE(config.importReport().saved);
@@ -157,7 +164,8 @@ TEST_F(ConfigImportFixture, PressConnectionElementsOfEachFamily) {
       {"<CVLoopKomori Inkpreset_active=\"FALSE\"/>", "PresetActive", 0},
       {"<CVLoopKomori Inkpreset_active=\"no\"/>", "PresetActive", 1},
       {"<CVLoopKBANet/>", "PresetActive", 1},
-      {"<CVLoopKBANet><Inkpreset_active>FALSE</Inkpreset_active></CVLoopKBANet>", "PresetActive", 0},
+      {"<CVLoopKBANet><Inkpreset_active>FALSE</Inkpreset_active></CVLoopKBANet>", "PresetActive",
+       0},
       {"<CVLoopMAN Inkpreset_active=\"yes\"/>", "PresetActive", 0},
       {"<CVLoopMAN/>", "PresetActive", 2},  // untouched
       {"<CVLoopMAN Press_PC=\"WINDOWS\"/>", "PressType", 1},

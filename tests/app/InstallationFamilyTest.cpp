@@ -25,13 +25,17 @@ TEST(InstallationFamilyTest, TheOptionOrTheOneIniFilePresentDecides) {
       {{"CVLoopShinohara.ini"}, "", Kind::Shinohara, "CVLoopShinohara.ini"},
       {{"CVLoopMAN.ini", "other.ini"}, "", Kind::Man, "CVLoopMAN.ini"},
       {{"CVLoopKomori.ini", "CVLoopShinohara.ini"}, "", Kind::Man, "CVLoopMAN.ini"},
-      {{"cvloopkomori.ini"}, "", Kind::Man, "CVLoopMAN.ini"},  // the file is opened by its exact name
+      {{"cvloopkomori.ini"},
+       "",
+       Kind::Man,
+       "CVLoopMAN.ini"},  // the file is opened by its exact name
       {{"CVLoopKomori.ini"}, "shinohara", Kind::Shinohara, "CVLoopShinohara.ini"},
       {{}, "KBA", Kind::KbaNetwork, "CVLoopKBANet.ini"},
   };
   for (const auto& c : cases) {
     TempFolder dir;
-    for (const char* file : c.files) ASSERT_TRUE(FileSystem::WriteBytes(dir / file, "[GENERAL]\r\n"));
+    for (const char* file : c.files)
+      ASSERT_TRUE(FileSystem::WriteBytes(dir / file, "[GENERAL]\r\n"));
     InstallationFamily family(Kind::Komori);
     std::string reason;
     ASSERT_TRUE(InstallationFamily::Choose(c.option, dir.path(), family, reason));

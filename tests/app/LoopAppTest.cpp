@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 
 #include "ScopedEnvironment.h"
-#include "log/LogDecoder.h"
 #include "TempFolder.h"
+#include "log/LogDecoder.h"
 #include "platform/FileSystem.h"
 #include "platform/Processes.h"
 
@@ -51,8 +51,9 @@ TEST_F(LoopAppFixture, StartUpPreparesFoldersConfigurationAndLanguage) {
   ASSERT_TRUE(FileSystem::WriteBytes(App("CVTouchscreen_Sync2.ini"),
                                      "[SYNCHRONIZE]\r\nStart=s\r\nU1=a\r\nU5=e\r\nEnd=z\r\n"));
   ASSERT_TRUE(FileSystem::CreateFolders(App("Language")));
-  ASSERT_TRUE(FileSystem::WriteBytes(App("Language/Deutsch.xml"),
-                                     "<sclang name=\"Deutsch\"><BT_HIDE>Minimieren</BT_HIDE></sclang>"));
+  ASSERT_TRUE(
+      FileSystem::WriteBytes(App("Language/Deutsch.xml"),
+                             "<sclang name=\"Deutsch\"><BT_HIDE>Minimieren</BT_HIDE></sclang>"));
   std::string versionFile = SuiteDataFolder::VersionFilePath(dir_ / "AppData");
   ASSERT_TRUE(FileSystem::CreateFolders(FileSystem::Parent(versionFile)));
   ASSERT_TRUE(FileSystem::WriteBytes(versionFile, "InstallationFolder=ColvaneX\r\n"));
@@ -87,9 +88,11 @@ TEST_F(LoopAppFixture, StartUpPreparesFoldersConfigurationAndLanguage) {
   EXPECT_NE(app.notes()[0].text.find("192.0.2.10"), std::string::npos);
   EXPECT_EQ(app.notes()[0].colour, 1);
   auto records =
-      LogDecoder::Decode(FileSystem::ReadBytes(App("Logs/logLOOP.html")).value_or(""), true).records;
+      LogDecoder::Decode(FileSystem::ReadBytes(App("Logs/logLOOP.html")).value_or(""), true)
+          .records;
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_NE(records[0].html.find("<span style='color:red'>Switchbox_IP is not set"), std::string::npos)
+  EXPECT_NE(records[0].html.find("<span style='color:red'>Switchbox_IP is not set"),
+            std::string::npos)
       << records[0].html;
 }
 

@@ -83,27 +83,33 @@ TEST(LoopConfigTest, EdgeCasesOfTheKeyRules) {
       {"CVLoopKomori.ini", "", "SyncDelay", "10"},
       {"CVLoopShinohara.ini", "", "SyncDelay", "30"},
       // KBA Ethernet without an address: fixed values whatever the file says.
-      {"CVLoopKBANet.ini", "System=KBA Ethernet\r\nSyncDelay=12\r\nMaxRange=200\r\nKBA_IPPort=7000\r\n",
-       "SyncDelay", "5"},
-      {"CVLoopKBANet.ini", "System=KBA Ethernet\r\nSyncDelay=12\r\nMaxRange=200\r\n", "MaxRange", "100"},
-      {"CVLoopKBANet.ini", "System=kba ethernet\r\nKBA_IPAdress=\r\nKBA_IPPort=7000\r\n", "KBA_IPPort",
-       "5010"},
+      {"CVLoopKBANet.ini",
+       "System=KBA Ethernet\r\nSyncDelay=12\r\nMaxRange=200\r\nKBA_IPPort=7000\r\n", "SyncDelay",
+       "5"},
+      {"CVLoopKBANet.ini", "System=KBA Ethernet\r\nSyncDelay=12\r\nMaxRange=200\r\n", "MaxRange",
+       "100"},
+      {"CVLoopKBANet.ini", "System=kba ethernet\r\nKBA_IPAdress=\r\nKBA_IPPort=7000\r\n",
+       "KBA_IPPort", "5010"},
       {"CVLoopKBANet.ini", "System=KBA Ethernet\r\n", "KBA_IPAdress", "192.0.2.20"},
       {"CVLoopKBANet.ini", "System=KBA Ethernet\r\nKBA_IPAdress=10.1.1.1\r\nKBA_IPPort=7000\r\n",
        "KBA_IPPort", "7000"},
       {"CVLoopKBANet.ini", "System=KBA Ethernet\r\nKBA_IPAdress=10.1.1.1\r\nSyncDelay=12\r\n",
        "SyncDelay", "12"},
       // KBA Arcnet without a driver name: the two node keys are not read.
-      {"CVLoopKBANet.ini", "System=KBA Arcnet\r\nKBA_NodeID=5\r\nSyncDelay=12\r\n", "KBA_NodeID", "101"},
-      {"CVLoopKBANet.ini", "System=KBA Arcnet\r\nKBA_NodeID=5\r\nSyncDelay=12\r\n", "SyncDelay", "30"},
+      {"CVLoopKBANet.ini", "System=KBA Arcnet\r\nKBA_NodeID=5\r\nSyncDelay=12\r\n", "KBA_NodeID",
+       "101"},
+      {"CVLoopKBANet.ini", "System=KBA Arcnet\r\nKBA_NodeID=5\r\nSyncDelay=12\r\n", "SyncDelay",
+       "30"},
       {"CVLoopKBANet.ini", "System=KBA Arcnet\r\n", "KBA_DriverName", "FARCPCI"},
-      {"CVLoopKBANet.ini", "System=KBA Arcnet\r\nKBA_DriverName=ARC1\r\nKBA_NodeID=5\r\n", "KBA_NodeID",
-       "5"},
+      {"CVLoopKBANet.ini", "System=KBA Arcnet\r\nKBA_DriverName=ARC1\r\nKBA_NodeID=5\r\n",
+       "KBA_NodeID", "5"},
       // KBA keys are read for the KBA systems only.
       {"CVLoopMAN.ini", "System=MAN LoopLink\r\nKBA_ConsoleType=1\r\n", "KBA_ConsoleType", "0"},
       {"CVLoopKBANet.ini", "System=KBA Ethernet\r\nKBA_ConsoleType=1\r\n", "KBA_ConsoleType", "1"},
-      {"CVLoopKBANet.ini", "KBA_DynamicKeys=0\r\nKBA_SyncOnTransfer=0\r\n", "KBA_SyncOnTransfer", "1"},
-      {"CVLoopKBANet.ini", "KBA_DynamicKeys=1\r\nKBA_SyncOnTransfer=0\r\n", "KBA_SyncOnTransfer", "0"},
+      {"CVLoopKBANet.ini", "KBA_DynamicKeys=0\r\nKBA_SyncOnTransfer=0\r\n", "KBA_SyncOnTransfer",
+       "1"},
+      {"CVLoopKBANet.ini", "KBA_DynamicKeys=1\r\nKBA_SyncOnTransfer=0\r\n", "KBA_SyncOnTransfer",
+       "0"},
       // Booleans read as 1 against booleans read as non-zero.
       {"CVLoopMAN.ini", "Handshake=2\r\n", "Handshake", "0"},
       {"CVLoopMAN.ini", "DemoMode=2\r\n", "DemoMode", "0"},
@@ -148,46 +154,106 @@ TEST(LoopConfigTest, OriginsSayWhereEachValueCameFrom) {
 // Every key with a value that survives its own rules, for the system under test.
 std::map<std::string, std::string> FullIni(const std::string& system, int pressType) {
   return {
-      {"DemoMode", "1"}, {"LastDate", "2025,6,1,8,30,0"}, {"Lang", "Deutsch"}, {"System", system},
-      {"PathPresetRCV", "C:\\x\\preset"}, {"PathLoopKeysSND", "C:\\x\\keyin"},
-      {"PathLoopKeysRCV", "C:\\x\\keyout"}, {"PathScanSND", "C:\\x\\scan"},
-      {"PathScanRCV", "C:\\x\\scan\\tmp"}, {"PathCommands", "C:\\x\\commands"},
-      {"PathCurrentJob", "C:\\x\\currentjob"}, {"PathSynchronize", "C:\\x\\sync"},
-      {"PathScanSystem", "C:\\x\\scansystem"}, {"COM1", "3"}, {"COM2", "4"},
-      {"COM_Synchronize", "5"}, {"PresetActive", "2"}, {"InkKeys", "32"}, {"Units", "8"},
-      {"MaxRange", "180"}, {"Handshake", "0"}, {"PressType", std::to_string(pressType)},
-      {"Perfector", "4"}, {"MachineID", pressType == 1 ? "53" : "61"}, {"DriverManagement", "1"},
-      {"UnitIDs", "1,2,3,4,5,6,7,8"}, {"OvenDoorStatus", "3"}, {"ReverseKeysFrontSend", "1"},
-      {"ReverseKeysBackSend", "1"}, {"ReverseKeysFrontReceive", "1"},
-      {"ReverseKeysBackReceive", "1"}, {"KeepAliveTimer", "120"}, {"SyncDelay", "25"},
-      {"HoursForResetSerial", "4"}, {"LoopDelay", "150"}, {"ScanSystem", "3"},
-      {"DriverName", "ARC95"}, {"UnitsNodeIDs", "10,11,20,21"}, {"KBA_ConsoleType", "1"},
-      {"KBA_DriverName", "ARCX"}, {"KBA_NodeID", "7"}, {"KBA_MachineNodeID", "9"},
-      {"KBA_IPAdress", "10.2.3.4"}, {"KBA_IPPort", "6001"}, {"KBA_DynamicKeys", "1"},
-      {"KBA_SyncOnTransfer", "0"}, {"KBA_ConnectOneTime", "0"}, {"PostTransferTimeout", "7"},
-      {"WaitAnswerSync", "3"}, {"KMS_ON", "1"}, {"PQC_Type", "3"}, {"Komori_Type", "5"},
-      {"FB_transfer_combined", "1"}, {"Komori_PresetID", "2"}, {"Komori_ReadbackID", "3"},
-      {"Komori_Varnish", "1"}, {"Komori_Send2Keys", "1"}, {"Komori_B19_P", "0"},
-      {"Komori_B19_I", "0"}, {"Switchbox_RelayNumber", "4"}, {"Switchbox_RelayPort1", "3"},
-      {"Switchbox_RelayPort2", "4"}, {"Switchbox_IP", "10.9.8.7"}, {"Switchbox_Timeout", "9"},
-      {"Switchbox_Control", "0"}, {"AvailableLogs", "1"}, {"CVTouchscreen_Control", "2"},
-      {"CVTouchscreen_Width", "800"}, {"CVTouchscreen_Height", "600"},
-      {"CVTouchscreen_IP", "10.4.4.4"}, {"CVTouchscreen_Port", "4000"},
+      {"DemoMode", "1"},
+      {"LastDate", "2025,6,1,8,30,0"},
+      {"Lang", "Deutsch"},
+      {"System", system},
+      {"PathPresetRCV", "C:\\x\\preset"},
+      {"PathLoopKeysSND", "C:\\x\\keyin"},
+      {"PathLoopKeysRCV", "C:\\x\\keyout"},
+      {"PathScanSND", "C:\\x\\scan"},
+      {"PathScanRCV", "C:\\x\\scan\\tmp"},
+      {"PathCommands", "C:\\x\\commands"},
+      {"PathCurrentJob", "C:\\x\\currentjob"},
+      {"PathSynchronize", "C:\\x\\sync"},
+      {"PathScanSystem", "C:\\x\\scansystem"},
+      {"COM1", "3"},
+      {"COM2", "4"},
+      {"COM_Synchronize", "5"},
+      {"PresetActive", "2"},
+      {"InkKeys", "32"},
+      {"Units", "8"},
+      {"MaxRange", "180"},
+      {"Handshake", "0"},
+      {"PressType", std::to_string(pressType)},
+      {"Perfector", "4"},
+      {"MachineID", pressType == 1 ? "53" : "61"},
+      {"DriverManagement", "1"},
+      {"UnitIDs", "1,2,3,4,5,6,7,8"},
+      {"OvenDoorStatus", "3"},
+      {"ReverseKeysFrontSend", "1"},
+      {"ReverseKeysBackSend", "1"},
+      {"ReverseKeysFrontReceive", "1"},
+      {"ReverseKeysBackReceive", "1"},
+      {"KeepAliveTimer", "120"},
+      {"SyncDelay", "25"},
+      {"HoursForResetSerial", "4"},
+      {"LoopDelay", "150"},
+      {"ScanSystem", "3"},
+      {"DriverName", "ARC95"},
+      {"UnitsNodeIDs", "10,11,20,21"},
+      {"KBA_ConsoleType", "1"},
+      {"KBA_DriverName", "ARCX"},
+      {"KBA_NodeID", "7"},
+      {"KBA_MachineNodeID", "9"},
+      {"KBA_IPAdress", "10.2.3.4"},
+      {"KBA_IPPort", "6001"},
+      {"KBA_DynamicKeys", "1"},
+      {"KBA_SyncOnTransfer", "0"},
+      {"KBA_ConnectOneTime", "0"},
+      {"PostTransferTimeout", "7"},
+      {"WaitAnswerSync", "3"},
+      {"KMS_ON", "1"},
+      {"PQC_Type", "3"},
+      {"Komori_Type", "5"},
+      {"FB_transfer_combined", "1"},
+      {"Komori_PresetID", "2"},
+      {"Komori_ReadbackID", "3"},
+      {"Komori_Varnish", "1"},
+      {"Komori_Send2Keys", "1"},
+      {"Komori_B19_P", "0"},
+      {"Komori_B19_I", "0"},
+      {"Switchbox_RelayNumber", "4"},
+      {"Switchbox_RelayPort1", "3"},
+      {"Switchbox_RelayPort2", "4"},
+      {"Switchbox_IP", "10.9.8.7"},
+      {"Switchbox_Timeout", "9"},
+      {"Switchbox_Control", "0"},
+      {"AvailableLogs", "1"},
+      {"CVTouchscreen_Control", "2"},
+      {"CVTouchscreen_Width", "800"},
+      {"CVTouchscreen_Height", "600"},
+      {"CVTouchscreen_IP", "10.4.4.4"},
+      {"CVTouchscreen_Port", "4000"},
       {"CVTouchscreen_Sync", "CTRL&ALT&w#F10"},
   };
 }
 
 TEST(LoopConfigTest, SaveWritesTheKeysOfEachSystemInOrderAndLoadsBackTheSameValues) {
-  const std::vector<std::string> head = {"DemoMode", "COM1", "COM2", "PathPresetRCV",
-                                         "PathCurrentJob", "PathSynchronize"};
-  const std::vector<std::string> common = {
-      "PathLoopKeysSND", "PathLoopKeysRCV", "PathScanSND", "PathScanRCV", "PathCommands",
-      "PresetActive", "Units", "InkKeys", "Perfector", "MaxRange", "Lang", "System",
-      "ReverseKeysFrontSend", "ReverseKeysBackSend", "ReverseKeysFrontReceive",
-      "ReverseKeysBackReceive", "SyncDelay", "HoursForResetSerial", "ScanSystem"};
-  const std::vector<std::string> switchbox = {"Switchbox_Control", "Switchbox_RelayNumber",
+  const std::vector<std::string> head = {"DemoMode",      "COM1",           "COM2",
+                                         "PathPresetRCV", "PathCurrentJob", "PathSynchronize"};
+  const std::vector<std::string> common = {"PathLoopKeysSND",
+                                           "PathLoopKeysRCV",
+                                           "PathScanSND",
+                                           "PathScanRCV",
+                                           "PathCommands",
+                                           "PresetActive",
+                                           "Units",
+                                           "InkKeys",
+                                           "Perfector",
+                                           "MaxRange",
+                                           "Lang",
+                                           "System",
+                                           "ReverseKeysFrontSend",
+                                           "ReverseKeysBackSend",
+                                           "ReverseKeysFrontReceive",
+                                           "ReverseKeysBackReceive",
+                                           "SyncDelay",
+                                           "HoursForResetSerial",
+                                           "ScanSystem"};
+  const std::vector<std::string> switchbox = {"Switchbox_Control",    "Switchbox_RelayNumber",
                                               "Switchbox_RelayPort1", "Switchbox_RelayPort2",
-                                              "Switchbox_IP", "Switchbox_Timeout"};
+                                              "Switchbox_IP",         "Switchbox_Timeout"};
   struct Case {
     const char* ini;
     const char* system;
@@ -205,31 +271,60 @@ TEST(LoopConfigTest, SaveWritesTheKeysOfEachSystemInOrderAndLoadsBackTheSameValu
     return keys;
   };
   const Case cases[] = {
-      {"CVLoopMAN.ini", "MAN LoopLink", 0, {"DemoMode", "COM1", "COM2", "PathPresetRCV"}, loopLink({}),
+      {"CVLoopMAN.ini",
+       "MAN LoopLink",
+       0,
+       {"DemoMode", "COM1", "COM2", "PathPresetRCV"},
+       loopLink({}),
        true},
       {"CVLoopMAN.ini", "MAN LoopLink", 1, head, loopLink({}), true},
-      {"CVLoopMAN.ini", "MAN LoopWeb", 0, {"DemoMode", "COM1", "COM2", "PathPresetRCV", "PathCurrentJob"},
-       {"DriverManagement", "PressType", "MachineID", "UnitIDs", "OvenDoorStatus", "Handshake"}, true},
-      {"CVLoopMAN.ini", "MAN LoopWeb", 1, {"DemoMode", "COM2", "PathPresetRCV", "PathCurrentJob"},
+      {"CVLoopMAN.ini",
+       "MAN LoopWeb",
+       0,
+       {"DemoMode", "COM1", "COM2", "PathPresetRCV", "PathCurrentJob"},
+       {"DriverManagement", "PressType", "MachineID", "UnitIDs", "OvenDoorStatus", "Handshake"},
+       true},
+      {"CVLoopMAN.ini",
+       "MAN LoopWeb",
+       1,
+       {"DemoMode", "COM2", "PathPresetRCV", "PathCurrentJob"},
        {"DriverManagement", "PressType", "MachineID", "UnitIDs", "DriverName", "UnitsNodeIDs",
         "KeepAliveTimer"},
        false},
-      {"CVLoopKBANet.ini", "KBA Arcnet", 1, {"DemoMode", "PathPresetRCV"},
-       {"KBA_ConsoleType", "KBA_DriverName", "KBA_NodeID", "KBA_MachineNodeID"}, false},
-      {"CVLoopKBANet.ini", "KBA Ethernet", 1, {"DemoMode", "COM2", "PathPresetRCV"},
-       {"KBA_IPAdress", "KBA_IPPort", "KBA_DynamicKeys", "KBA_SyncOnTransfer", "KBA_ConnectOneTime"},
+      {"CVLoopKBANet.ini",
+       "KBA Arcnet",
+       1,
+       {"DemoMode", "PathPresetRCV"},
+       {"KBA_ConsoleType", "KBA_DriverName", "KBA_NodeID", "KBA_MachineNodeID"},
        false},
-      {"CVLoopKomori.ini", "Komori", 1, {"DemoMode", "COM1", "COM2", "PathPresetRCV"},
+      {"CVLoopKBANet.ini",
+       "KBA Ethernet",
+       1,
+       {"DemoMode", "COM2", "PathPresetRCV"},
+       {"KBA_IPAdress", "KBA_IPPort", "KBA_DynamicKeys", "KBA_SyncOnTransfer",
+        "KBA_ConnectOneTime"},
+       false},
+      {"CVLoopKomori.ini",
+       "Komori",
+       1,
+       {"DemoMode", "COM1", "COM2", "PathPresetRCV"},
        {"WaitAnswerSync", "PostTransferTimeout", "KMS_ON", "PQC_Type", "Komori_Type",
-        "FB_transfer_combined", "Komori_Varnish", "Komori_Send2Keys", "Komori_B19_P", "Komori_B19_I"},
+        "FB_transfer_combined", "Komori_Varnish", "Komori_Send2Keys", "Komori_B19_P",
+        "Komori_B19_I"},
        true},
-      {"CVLoopShinohara.ini", "Shinohara", 1, {"DemoMode", "COM1", "COM2", "PathPresetRCV"}, {}, true},
+      {"CVLoopShinohara.ini",
+       "Shinohara",
+       1,
+       {"DemoMode", "COM1", "COM2", "PathPresetRCV"},
+       {},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.system) + " PressType " + std::to_string(c.pressType));
     TempFolder dir;
     std::string lines;
-    for (const auto& [key, value] : FullIni(c.system, c.pressType)) lines += key + "=" + value + "\r\n";
+    for (const auto& [key, value] : FullIni(c.system, c.pressType))
+      lines += key + "=" + value + "\r\n";
     LoopConfig first = LoadLines(dir, c.ini, lines);
     std::string saved = dir / ("saved/" + std::string(c.ini));
     ASSERT_TRUE(FileSystem::CreateFolder(dir / "saved"));
@@ -255,8 +350,8 @@ TEST(LoopConfigTest, SaveWritesTheKeysOfEachSystemInOrderAndLoadsBackTheSameValu
 
 TEST(LoopConfigTest, SavedFileFormat) {
   TempFolder dir;
-  LoopConfig config = LoadLines(dir, "CVLoopMAN.ini",
-                                "System=MAN LoopLink\r\nPressType=0\r\nDemoMode=1\r\nHandshake=7\r\n");
+  LoopConfig config = LoadLines(
+      dir, "CVLoopMAN.ini", "System=MAN LoopLink\r\nPressType=0\r\nDemoMode=1\r\nHandshake=7\r\n");
   ASSERT_TRUE(config.Save());
   EXPECT_EQ(FileSystem::ReadBytes(dir / "CVLoopMAN.ini").value_or(""),
             "[GENERAL]\r\n"
@@ -334,8 +429,9 @@ TEST(LoopConfigTest, OptimisedTransferComesFromTheCockpitFile) {
   LoopConfig config;
   EXPECT_EQ(config.ReadOptimizedTransfer(app), 0);
   ASSERT_TRUE(FileSystem::CreateFolders(dir / "RIDadaduv"));
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "RIDadaduv/riDadaduv.ini",
-                                     "<SETTINGS><OPTIMIZED_TRANSFER>2</OPTIMIZED_TRANSFER></SETTINGS>"));
+  ASSERT_TRUE(
+      FileSystem::WriteBytes(dir / "RIDadaduv/riDadaduv.ini",
+                             "<SETTINGS><OPTIMIZED_TRANSFER>2</OPTIMIZED_TRANSFER></SETTINGS>"));
   EXPECT_EQ(config.ReadOptimizedTransfer(app), 2);
   EXPECT_EQ(config.GetOptimizedTransfer(), 2);
   ASSERT_TRUE(FileSystem::WriteBytes(dir / "RIDadaduv/riDadaduv.ini", "<OPTIMIZED_TRANSFER>2"));
@@ -344,7 +440,8 @@ TEST(LoopConfigTest, OptimisedTransferComesFromTheCockpitFile) {
 
 TEST(LoopConfigTest, KomoriJobsArePickedFromTheListByTheirIds) {
   TempFolder dir;
-  LoopConfig config = LoadLines(dir, "CVLoopKomori.ini", "Komori_PresetID=2\r\nKomori_ReadbackID=7\r\n");
+  LoopConfig config =
+      LoadLines(dir, "CVLoopKomori.ini", "Komori_PresetID=2\r\nKomori_ReadbackID=7\r\n");
   EXPECT_EQ(config.GetKomoriPresetJob(), 2);
   config.SetKomoriJobIds({40, 41, 42});
   EXPECT_EQ(config.GetKomoriPresetJob(), 42);

@@ -17,12 +17,14 @@ TEST(SuiteDataFolderTest, InstallationNameFromTheVersionFile) {
   };
   const Case cases[] = {
       {"Version=8.1\nInstallationFolder=ColvanePerfect9\nBuild=3\n", "ColvanePerfect9"},
-      {"Version=8.1\r\nInstallationFolder=   Colvane Perfect 9\r\nBuild=3\r\n", "Colvane Perfect 9"},
+      {"Version=8.1\r\nInstallationFolder=   Colvane Perfect 9\r\nBuild=3\r\n",
+       "Colvane Perfect 9"},
       {"InstallationFolder=Last", "Last"},
       {"Version=8.1\n", ""},
       {"InstallationFolder=\n", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(SuiteDataFolder::InstallationName(c.text), c.want) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(SuiteDataFolder::InstallationName(c.text), c.want) << c.text;
 }
 
 TEST(SuiteDataFolderTest, LocateFallsBackToTheDefaultName) {
@@ -40,8 +42,8 @@ TEST(SuiteDataFolderTest, LocateFallsBackToTheDefaultName) {
   EXPECT_EQ(found.folder(), "/NR/ColvaneX/");
   EXPECT_TRUE(found.fromVersionFile());
 
-  for (const char* bad : {"InstallationFolder=..\r\n", "InstallationFolder=a/../../etc\n",
-                          "Version=1\n"}) {
+  for (const char* bad :
+       {"InstallationFolder=..\r\n", "InstallationFolder=a/../../etc\n", "Version=1\n"}) {
     ASSERT_TRUE(FileSystem::WriteBytes(versionFile, bad));
     EXPECT_EQ(SuiteDataFolder::Locate(appData.path()).folder(), "/NR/ColvanePerfect8/") << bad;
   }

@@ -44,7 +44,8 @@ TEST(TouchscreenActionsTest, SavedOnlyForLoopLinkInFullMode) {
       {"System=MAN LoopWeb\r\nCVTouchscreen_Control=2\r\n", false},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(FileSystem::WriteBytes(dir / "CVLoopMAN.ini", std::string("[GENERAL]\r\n") + c.lines));
+    ASSERT_TRUE(
+        FileSystem::WriteBytes(dir / "CVLoopMAN.ini", std::string("[GENERAL]\r\n") + c.lines));
     LoopConfig config;
     config.LoadIni(dir / "CVLoopMAN.ini");
     EXPECT_EQ(TouchscreenActions::SavedFor(config), c.saved) << c.lines;

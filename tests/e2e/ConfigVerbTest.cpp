@@ -19,7 +19,8 @@ using test::TempFolder;
 
 // Runs "inkbridge <arguments>" in folder; the output and the exit status.
 std::pair<std::string, int> RunInkbridge(const std::string& folder, const std::string& arguments) {
-  std::string command = "cd '" + folder + "' && '" INKBRIDGE_BIN_DIR "/inkbridge' " + arguments + " 2>&1";
+  std::string command =
+      "cd '" + folder + "' && '" INKBRIDGE_BIN_DIR "/inkbridge' " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return {"", -1};
   std::string output;
@@ -67,20 +68,24 @@ TEST_F(ConfigVerbTest, AnEmptyFolderShowsEveryDefault) {
 }
 
 TEST_F(ConfigVerbTest, ShowsTheSourcesAndTheFamily) {
-  ASSERT_TRUE(FileSystem::WriteBytes(dir_ / "app/CVLoopKBANet.ini",
-                                     "[GENERAL]\r\nSystem=KBA Ethernet\r\nCOM2=4\r\nSyncDelay=12\r\n"));
+  ASSERT_TRUE(
+      FileSystem::WriteBytes(dir_ / "app/CVLoopKBANet.ini",
+                             "[GENERAL]\r\nSystem=KBA Ethernet\r\nCOM2=4\r\nSyncDelay=12\r\n"));
   std::string suite = dir_ / "Documents/NR/ColvanePerfect8";
   ASSERT_TRUE(FileSystem::CreateFolders(suite));
   ASSERT_TRUE(FileSystem::WriteBytes(suite + "/config.cfg", "CVL PRESET PATH=/srv/preset$;"));
-  ASSERT_TRUE(FileSystem::WriteBytes(suite + "/pressconnection.xml", "<PC><Press Units=\"4\"/></PC>"));
+  ASSERT_TRUE(
+      FileSystem::WriteBytes(suite + "/pressconnection.xml", "<PC><Press Units=\"4\"/></PC>"));
 
   auto [output, status] = RunInkbridge(dir_ / "app", "config");
   ASSERT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("Installation family   kba (from CVLoopKBANet.ini)"), std::string::npos) << output;
+  EXPECT_NE(output.find("Installation family   kba (from CVLoopKBANet.ini)"), std::string::npos)
+      << output;
   EXPECT_NE(RowOf(output, "COM2").find("INI"), std::string::npos);
   EXPECT_NE(RowOf(output, "PathPresetRCV").find("config.cfg"), std::string::npos);
   EXPECT_NE(RowOf(output, "Units").find("pressconnection.xml"), std::string::npos);
-  EXPECT_NE(RowOf(output, "SyncDelay").find("set because KBA_IPAdress is empty"), std::string::npos);
+  EXPECT_NE(RowOf(output, "SyncDelay").find("set because KBA_IPAdress is empty"),
+            std::string::npos);
   EXPECT_NE(output.find("warning: KBA_IPAdress"), std::string::npos);
   EXPECT_EQ(FileSystem::ReadBytes(dir_ / "app/CVLoopKBANet.ini").value_or("").find("Units"),
             std::string::npos)

@@ -58,8 +58,8 @@ TEST(IniFileTest, IntegersAreReadAsDecimalLikeGetPrivateProfileInt) {
     int want;
   };
   const Case cases[] = {
-      {"12", 12},     {"  -5", -5},  {"+7", 7},  {"12abc", 12}, {"abc", 0},
-      {"0x10", 0},    {"1.9", 1},    {"-", 0},   {"007", 7},    {"4294967295", -1},
+      {"12", 12},  {"  -5", -5}, {"+7", 7}, {"12abc", 12}, {"abc", 0},
+      {"0x10", 0}, {"1.9", 1},   {"-", 0},  {"007", 7},    {"4294967295", -1},
   };
   TempFolder dir;
   std::string text = "[S]\n";
@@ -97,8 +97,8 @@ TEST(IniFileTest, WritingReplacesInPlaceAndAddsWhereTheSystemDoes) {
                                      "[Other]\n"
                                      "x=1\n"));
   IniFile ini(dir / "w.ini");
-  ASSERT_TRUE(ini.WriteString("general", "UNITS", "8"));       // in place, spelling of the file kept
-  ASSERT_TRUE(ini.WriteString("GENERAL", "Perfector", "4"));   // end of its section
+  ASSERT_TRUE(ini.WriteString("general", "UNITS", "8"));      // in place, spelling of the file kept
+  ASSERT_TRUE(ini.WriteString("GENERAL", "Perfector", "4"));  // end of its section
   ASSERT_TRUE(ini.WriteString("New", "Key", "v\r\nInjected=1"));  // new section, line cut
   EXPECT_EQ(FileSystem::ReadBytes(dir / "w.ini").value_or(""),
             "; installer's note\n"

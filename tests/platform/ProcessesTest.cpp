@@ -99,7 +99,8 @@ TEST(ProcessesTest, NeverEndsAProcessOfAnotherUser) {
   other.pid = ::fork();
   ASSERT_GE(other.pid, 0);
   if (other.pid == 0) {
-    if (::setgid(65534) == 0 && ::setuid(65534) == 0) ::execl(sleep.c_str(), "sleep", "30", nullptr);
+    if (::setgid(65534) == 0 && ::setuid(65534) == 0)
+      ::execl(sleep.c_str(), "sleep", "30", nullptr);
     ::_exit(127);
   }
   // Wait until the child runs sleep as the other user.
