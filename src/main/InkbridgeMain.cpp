@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", inkbridge::kVersionText, "Print the version and exit");
   app.require_subcommand(0, 1);
   int exitCode = 0;
+  inkbridge::AddConfigVerb(app, exitCode);
   inkbridge::AddLogVerb(app, exitCode);
   inkbridge::AddInspectVerb(app, exitCode);
 

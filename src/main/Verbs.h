@@ -2,11 +2,20 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
+
 namespace inkbridge {
 
 // Each verb of the inkbridge command adds its sub-command to the application here. The callback of
 // the chosen verb stores the process exit code in exitCode.
 // (One declaration per verb; the definitions live in <Name>Verb.cpp beside this file.)
+
+// "inkbridge config": every configuration field with the value in force and where it came from.
+void AddConfigVerb(CLI::App& app, int& exitCode);
+
+// The --family option of the verbs that start from an application folder (man, kba, komori,
+// shinohara); without it the family INI file present in the folder decides.
+void AddFamilyOption(CLI::App& verb, std::string& family);
 
 // inkbridge log [FILE] [--html] [--follow]: the scrambled activity log as plain text or HTML.
 void AddLogVerb(CLI::App& app, int& exitCode);

@@ -64,6 +64,12 @@ std::string FileSystem::Parent(std::string_view path) {
   return pos == std::string_view::npos ? std::string() : std::string(path.substr(0, pos));
 }
 
+std::string FileSystem::CurrentFolder() {
+  std::error_code ec;
+  std::string folder = std::filesystem::current_path(ec).string();
+  return ec ? std::string() : folder;
+}
+
 bool FileSystem::Exists(std::string_view path) {
   struct stat st {};
   return Stat(NativePath(path), st);

@@ -31,6 +31,9 @@ class FileSystem {
   // Everything before the last separator, or empty text when there is none.
   static std::string Parent(std::string_view path);
 
+  // The process's current folder; empty when it cannot be told.
+  static std::string CurrentFolder();
+
   static bool Exists(std::string_view path);
   static bool IsFile(std::string_view path);
   static bool IsDirectory(std::string_view path);
