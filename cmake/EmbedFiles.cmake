@@ -1,0 +1,16 @@
+# Writes a C++ source that holds the given data files as string constants, so a program carries
+# what it needs to set up a demo wherever it runs. Re-runs when a file changes.
+function(inkbridge_embed_files output namespace)
+  set(body "// Generated from the repository's data files; do not edit.\n#include <string_view>\nnamespace ${namespace} {\n")
+  foreach(pair ${ARGN})
+    string(REPLACE "=" ";" parts "${pair}")
+    list(GET parts 0 name)
+    list(GET parts 1 file)
+    file(READ "${file}" content)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+    string(APPEND body "extern const std::string_view ${name};\nconst std::string_view ${name} = R\"inkbridge_embedded(${content})inkbridge_embedded\";\n")
+  endforeach()
+  string(APPEND body "}  // namespace ${namespace}\n")
+  file(WRITE "${output}.tmp" "${body}")
+  configure_file("${output}.tmp" "${output}" COPYONLY)
+endfunction()

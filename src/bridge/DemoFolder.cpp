@@ -1,0 +1,69 @@
+#include "bridge/DemoFolder.h"
+
+#include "platform/FileSystem.h"
+
+namespace inkbridge {
+
+std::string DemoFolder::Path(std::string_view relative) const {
+  return FileSystem::Join(folder_, relative);
+}
+
+std::string DemoFolder::IniText() {
+  // Paths are relative to the application folder, written the way the suite writes them.
+  return "[GENERAL]\r\n"
+         "DemoMode=1\r\n"
+         "System=MAN LoopLink\r\n"
+         "PressType=0\r\n"
+         "PresetActive=1\r\n"
+         "AvailableLogs=1\r\n"
+         "Units=6\r\n"
+         "InkKeys=34\r\n"
+         "MaxRange=250\r\n"
+         "Switchbox_Control=0\r\n"
+         "PathPresetRCV=exchange\\preset\r\n"
+         "PathLoopKeysRCV=exchange\\keyout\r\n"
+         "PathLoopKeysSND=exchange\\keyin\r\n"
+         "PathScanRCV=exchange\\density\\tmp\r\n"
+         "PathScanSND=exchange\\density\r\n"
+         "PathCommands=exchange\\commands\r\n"
+         "PathCurrentJob=exchange\\currentjob\r\n"
+         "PathSynchronize=exchange\\commands\r\n";
+}
+
+bool DemoFolder::Create(const DemoFiles& files, std::string& reason) const {
+  const char* folders[] = {"Logs",
+                           "Templates",
+                           "demo",
+                           "Language",
+                           "exchange/preset",
+                           "exchange/keyout",
+                           "exchange/keyin",
+                           "exchange/density/tmp",
+                           "exchange/commands",
+                           "exchange/currentjob",
+                           "suite/documents",
+                           "suite/appdata"};
+  for (const char* f : folders) {
+    if (!FileSystem::CreateFolders(Path(f))) {
+      reason = "cannot create " + Path(f);
+      return false;
+    }
+  }
+  struct Out {
+    const char* name;
+    std::string_view text;
+  };
+  const std::string ini = IniText();
+  const Out outputs[] = {{"CVLoopMAN.ini", ini},
+                         {"Templates/CVL_template.XML", files.templateXml},
+                         {"demo/inkkeys.xml", files.demoKeys}};
+  for (const auto& out : outputs) {
+    if (!FileSystem::WriteBytes(Path(out.name), out.text)) {
+      reason = "cannot write " + Path(out.name);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace inkbridge
