@@ -40,6 +40,9 @@ class ConsoleDriver {
   virtual void CloseLink() = 0;
   // Whether the links the loop needs are open (the precondition of Start).
   virtual bool LinkOpen() const = 0;
+  // Komori: the side of the last job written (0 none, 1 front, 2 back, 3 both), for the
+  // optimised-transfer files.
+  virtual int TransferSide() const { return 0; }
   // The reason of the last failure, for the activity log.
   virtual std::string ErrorText() const = 0;
 };

@@ -1,0 +1,330 @@
+#include "app/MainDialog.h"
+
+#include "app/LoopMessages.h"
+#include "documents/ArchiveCopy.h"
+#include "documents/ClearFolder.h"
+#include "exchange/StatusFile.h"
+#include "platform/FileSystem.h"
+
+namespace inkbridge {
+
+namespace {
+
+constexpr int kRed = 1;
+constexpr int kGreen = 3;
+constexpr int kBlack = 0;
+
+constexpr std::int64_t kTemplateProblemPauseMs = 2500;
+constexpr std::int64_t kLogMarkSeconds = 4 * 3600;
+
+}  // namespace
+
+MainDialog::MainDialog(MainDialogParts parts)
+    : config_(parts.config),
+      log_(parts.log),
+      shell_(parts.shell),
+      loop_(parts.loop),
+      clock_(parts.clock),
+      driver_(parts.driver),
+      switchBox_(parts.switchBox),
+      languages_(parts.languages),
+      applicationFolder_(std::move(parts.applicationFolder)),
+      titleSuffix_(std::move(parts.titleSuffix)),
+      profile_(SystemProfile::For(config_.GetSystem(), config_.GetPressType())) {
+  loop_.SetTimerHandler([this](unsigned id) { OnTimer(id); });
+  loop_.SetHandler(kMsgTransferBusy, [this](MessageParam begins) { OnTransferBusy(begins); });
+  loop_.SetHandler(kMsgRunTickNow, [this](MessageParam) {
+    if (running_) Tick();
+  });
+  shell_.SetTitle(BaseTitle());
+}
+
+MainDialog::~MainDialog() {
+  loop_.SetTimerHandler({});
+  loop_.SetHandler(kMsgTransferBusy, {});
+  loop_.SetHandler(kMsgRunTickNow, {});
+}
+
+std::string MainDialog::BaseTitle() const {
+  return std::string(kCaption) + titleSuffix_ + (config_.GetDemoMode() ? " - DEMO" : "");
+}
+
+std::int64_t MainDialog::NowSeconds() const {
+  return clock_.NowSeconds();
+}
+
+bool MainDialog::UsesRelays() const {
+  return !config_.GetDemoMode() && switchBox_.InUse();
+}
+
+void MainDialog::Log(const std::string& text, int colour, bool newFile) {
+  log_.LogText(text, colour, newFile);
+}
+
+void MainDialog::ShowActivity(const std::string& key) {
+  shell_.SetTitle(BaseTitle() + "  " + languages_.Lookup(key));
+}
+
+std::string MainDialog::Folder(const std::string& configured) const {
+  return FileSystem::NativePath(configured);
+}
+
+std::string MainDialog::ScanRcvFile() const {
+  return FileSystem::Join(Folder(config_.GetPathScanRCV()), "Scan.xml");
+}
+
+std::string MainDialog::ScanSndFile() const {
+  return FileSystem::Join(Folder(config_.GetPathScanSND()), "Scan.xml");
+}
+
+std::string MainDialog::SynchronizeFile() const {
+  return FileSystem::Join(Folder(config_.GetPathCommands()), "Synchronize.xml");
+}
+
+std::string MainDialog::LogsFolder() const {
+  return FileSystem::Join(applicationFolder_, "Logs");
+}
+
+bool MainDialog::Start() {
+  if (running_) return true;
+  if (profile_.timerId == 0) {
+    const std::string reason = "No job loop for the system \"" + config_.GetSystem() + "\"";
+    Log(reason, kRed);
+    shell_.ShowMessage("", reason);
+    return false;
+  }
+  const bool kba = profile_.timerId == kTimerKba;
+  if (!kba && !driver_.LinkOpen()) {
+    const std::string reason =
+        "Start refused: the console link is not open. " + driver_.ErrorText();
+    Log(reason, kRed);
+    shell_.ShowMessage("", reason);
+    return false;
+  }
+
+  config_.ReadOptimizedTransfer(applicationFolder_);
+  running_ = true;
+  shell_.SetLoopRunning(true);
+  // Requests left from before the start are stale: the suite asks again.
+  for (const std::string& folder : {config_.GetPathPresetRCV(), config_.GetPathLoopKeysRCV(),
+                                    config_.GetPathScanRCV(), config_.GetPathSynchronize()}) {
+    ClearFolder(Folder(folder), true);
+  }
+  ArchiveCopy(LogsFolder(), "Start.xml", "", true, clock_);
+  Log("Start LOOP application:", kGreen, true);
+  StartTimers();
+  return true;
+}
+
+void MainDialog::Stop() {
+  if (!running_) return;
+  if (UsesRelays()) switchBox_.SwitchToRest(profile_.secondRelayPort);
+  KillTimers();
+  Log("Stop LOOP application:", kGreen);
+  running_ = false;
+  shell_.SetLoopRunning(false);
+  driver_.CloseLink();
+}
+
+void MainDialog::StartTimers() {
+  if (!(profile_.noTimerInDemo && config_.GetDemoMode())) {
+    loop_.SetTimer(profile_.timerId, profile_.periodMs);
+  } else {
+    Log("The job loop of " + profile_.system + " does not run in DemoMode", 4);
+  }
+  if (profile_.secondTimerId != 0) loop_.SetTimer(profile_.secondTimerId, 1000);
+}
+
+void MainDialog::KillTimers() {
+  // Every timer of the system stops with the loop, the counters of the web console included: a
+  // stopped bridge does no work behind the operator's back.
+  loop_.KillTimer(profile_.timerId);
+  if (profile_.secondTimerId != 0) loop_.KillTimer(profile_.secondTimerId);
+  loop_.KillTimer(kTimerSwitchboxReturn);
+}
+
+void MainDialog::OnTimer(unsigned timerId) {
+  if (timerId == kTimerSwitchboxReturn) {
+    ReturnRelaysToRest();
+    return;
+  }
+  if (timerId == kTimerArcnetKeepAlive) {
+    // The keep-alive packet itself belongs to the System 95 link; the loop keeps the count.
+    if (keepAliveCounter_ >= config_.GetKeepAliveTimer()) keepAliveCounter_ = 0;
+    ++keepAliveCounter_;
+    return;
+  }
+  if (timerId != profile_.timerId) return;
+  if (profile_.keepAlive) KeepAliveWork();
+  Tick();
+}
+
+void MainDialog::OnTransferBusy(MessageParam begins) {
+  busy_ = begins != 0;
+}
+
+void MainDialog::KeepAliveWork() {
+  keepAliveFile_.WriteIfDue(Folder(config_.GetPathCommands()), clock_,
+                            [this](int colour, const std::string& text) { Log(text, colour); });
+  const std::int64_t now = NowSeconds();
+  if (now - lastLogMarkTime_ >= kLogMarkSeconds) {
+    Log("new", kBlack, true);
+    lastLogMarkTime_ = now;
+  }
+}
+
+void MainDialog::Tick() {
+  std::lock_guard lock(loopLock_);
+  if (busy_) return;
+
+  JobFound job = driver_.FindJobFile();
+  if (!job.path.empty()) {
+    if (profile_.presetNeedsActive && job.kind == JobKind::kPreset &&
+        config_.GetPresetActive() <= 0) {
+      Log("Preset not active!", kBlack);
+      return;
+    }
+    WriteJob(job);
+  } else {
+    bool isSynchronize = false;
+    if (driver_.FindReadBackRequest(isSynchronize)) AnswerReadBack(isSynchronize);
+  }
+  ResetLinkWhenDue();
+}
+
+void MainDialog::WriteJob(const JobFound& job) {
+  const bool preset = job.kind == JobKind::kPreset;
+  // A job the suite expects an answer for: every update, and presets while presets are active.
+  const bool answered = !preset || config_.GetPresetActive() > 0;
+
+  loop_.Send(kMsgTransferBusy, 1);
+  ShowActivity("MSG_9");
+  if (profile_.notifyDuringTransfer) shell_.ShowNotification(languages_.Lookup("MSG_30"));
+  Log(preset ? profile_.writePresetStart : profile_.writeUpdateStart, kGreen, true);
+  // The job is archived before anything is sent, so whatever happens nothing the suite sent is
+  // lost.
+  ArchiveCopy(LogsFolder(), FileSystem::FileName(job.path), job.path, false, clock_);
+  if (profile_.komori) loop_.KillTimer(profile_.timerId);
+
+  int result = 0;
+  if (!config_.GetDemoMode()) {
+    if (UsesRelays()) switchBox_.SwitchToConsole();
+    result = driver_.WriteJob(job.path, job.kind);
+    if (UsesRelays()) switchBox_.SwitchToRest();
+  }
+
+  const std::string commands = Folder(config_.GetPathCommands());
+  if (result == 0) {
+    lastTransferTime_ = NowSeconds();
+    FileSystem::CreateFolders(Folder(config_.GetPathLoopKeysSND()));
+    FileSystem::CopyFile(job.path,
+                         FileSystem::Join(applicationFolder_, "Templates/CVL_PresetHistory.xml"));
+  } else {
+    Log(driver_.ErrorText().empty() ? "Writing to the console failed" : driver_.ErrorText(), kRed);
+  }
+  if (answered) {
+    if (profile_.komori) {
+      StatusFile::WriteKomori(commands, config_.GetOptimizedTransfer(), result == 0,
+                              driver_.TransferSide(), clock_);
+    } else {
+      StatusFile::WriteForSystem(commands, profile_.system, StatusFile::OfWriteResult(result),
+                                 clock_);
+    }
+    FileSystem::DeleteFile(job.path);
+  }
+
+  if (profile_.komori && running_) loop_.SetTimer(profile_.timerId, profile_.periodMs);
+  if (profile_.notifyDuringTransfer) shell_.CloseNotification();
+  shell_.SetTitle(BaseTitle());
+  Log(profile_.writeStop, kGreen);
+  loop_.Send(kMsgTransferBusy, 0);
+}
+
+void MainDialog::AnswerReadBack(bool isSynchronize) {
+  const std::int64_t sinceTransfer = NowSeconds() - lastTransferTime_;
+  if (!isSynchronize && sinceTransfer < kScanPauseSeconds) {
+    Log("The action is to soon, less than 45 seconds!", kBlack);
+    MoveScanRequestOn();
+    Log(profile_.readStop, kGreen);
+    return;
+  }
+  const int syncDelay = config_.GetSyncDelay();
+  if (syncDelay > 0 && sinceTransfer < syncDelay) {
+    AnswerFromStoredKeys(isSynchronize);
+    return;
+  }
+
+  loop_.Send(kMsgTransferBusy, 1);
+  ShowActivity("MSG_10");
+  Log(profile_.readStart, kGreen);
+  Log(FileSystem::Join(Folder(config_.GetPathCurrentJob()), "currentkeys.xml"), kGreen);
+
+  bool read = true;
+  if (!config_.GetDemoMode() && UsesRelays()) switchBox_.SwitchToConsole();
+  read = driver_.ReadKeys();
+  if (!config_.GetDemoMode() && UsesRelays()) switchBox_.SwitchToRest();
+
+  if (read) {
+    lastTransferTime_ = NowSeconds();
+    if (!driver_.WriteReadBackFile()) {
+      shell_.SetTitle(BaseTitle() + "  Template file problem!");
+      clock_.SleepMs(kTemplateProblemPauseMs);
+      shell_.SetTitle(BaseTitle());
+    }
+    if (isSynchronize) {
+      FileSystem::DeleteFile(SynchronizeFile());
+    } else {
+      MoveScanRequestOn();
+    }
+  } else {
+    // A failed read is never passed on as an answer: the request goes, so the suite asks again,
+    // and the keys it holds stay the last ones really read.
+    Log(driver_.ErrorText().empty() ? "Reading from the console failed" : driver_.ErrorText(),
+        kRed);
+    ClearFolder(Folder(config_.GetPathScanRCV()), true);
+    if (isSynchronize) FileSystem::DeleteFile(SynchronizeFile());
+  }
+
+  shell_.SetTitle(BaseTitle());
+  Log(profile_.readStop, kGreen);
+  loop_.Send(kMsgTransferBusy, 0);
+}
+
+void MainDialog::AnswerFromStoredKeys(bool isSynchronize) {
+  if (isSynchronize) {
+    Log("Fast Sync!", kBlack);
+    FileSystem::DeleteFile(SynchronizeFile());
+    return;
+  }
+  FileSystem::DeleteFile(ScanSndFile());
+  FileSystem::MoveFile(ScanRcvFile(), ScanSndFile());
+  clock_.SleepMs(10);
+  ArchiveCopy(LogsFolder(), "Scan.xml", ScanSndFile(), false, clock_);
+}
+
+void MainDialog::MoveScanRequestOn() {
+  clock_.SleepMs(10);
+  ArchiveCopy(LogsFolder(), "Scan.xml", ScanRcvFile(), false, clock_);
+  FileSystem::CreateFolders(Folder(config_.GetPathScanSND()));
+  FileSystem::DeleteFile(ScanSndFile());
+  FileSystem::MoveFile(ScanRcvFile(), ScanSndFile());
+}
+
+void MainDialog::ResetLinkWhenDue() {
+  if (profile_.resetText.empty()) return;
+  const int hours = config_.GetHoursForResetSerial();
+  if (hours <= 0) return;
+  const std::int64_t now = NowSeconds();
+  if (now - lastSerialResetTime_ < static_cast<std::int64_t>(hours) * 3600) return;
+  lastSerialResetTime_ = now;
+  Log(profile_.resetText, kBlack);
+  if (!config_.GetDemoMode() && !driver_.ResetLink()) Log(driver_.ErrorText(), kRed);
+}
+
+void MainDialog::ReturnRelaysToRest() {
+  if (UsesRelays()) switchBox_.ReturnToRest(profile_.secondRelayPort);
+  shell_.CloseNotification();
+  loop_.KillTimer(kTimerSwitchboxReturn);
+}
+
+}  // namespace inkbridge

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "app/ConsoleDriver.h"
+#include "app/LoopConfig.h"
+#include "app/Shell.h"
+#include "app/SystemProfile.h"
+#include "devices/RelaySwitchBox.h"
+#include "exchange/KeepAliveFile.h"
+#include "i18n/LanguageTable.h"
+#include "log/ActivityLog.h"
+#include "platform/Clock.h"
+#include "platform/MessageLoop.h"
+
+namespace inkbridge {
+
+// What the job loop needs besides the configuration; every piece is owned elsewhere.
+struct MainDialogParts {
+  LoopConfig& config;
+  ActivityLog& log;
+  Shell& shell;
+  MessageLoop& loop;
+  Clock& clock;
+  ConsoleDriver& driver;
+  RelaySwitchBox& switchBox;
+  LanguageTable& languages;
+  std::string applicationFolder;
+  std::string titleSuffix;  // " - v" and the version
+};
+
+// The job loop. It lives on the loop thread: every tick, every message and every console exchange
+// runs there. On each tick of its system's timer it writes a waiting job to the console (a preset
+// before an update), or answers a read-back request, or does the housekeeping; every outcome goes
+// to the activity log and, for transfers, to the suite's status file.
+class MainDialog {
+ public:
+  explicit MainDialog(MainDialogParts parts);
+  ~MainDialog();
+  MainDialog(const MainDialog&) = delete;
+  MainDialog& operator=(const MainDialog&) = delete;
+
+  // "Start": false, with the reason logged and shown, when a link the system needs is not open.
+  bool Start();
+  // "Stop": relays to rest, timers off, links closed.
+  void Stop();
+  bool running() const { return running_; }
+  bool busy() const { return busy_; }
+
+  // One tick of the job cycle (what the system's timer runs).
+  void Tick();
+
+  // The base window title: caption, version, " - DEMO" in DemoMode.
+  std::string BaseTitle() const;
+  const SystemProfile& profile() const { return profile_; }
+  std::int64_t lastTransferTime() const { return lastTransferTime_; }
+
+  static constexpr const char* kCaption = "inkbridge";
+  static constexpr std::int64_t kScanPauseSeconds = 45;
+
+ private:
+  void OnTimer(unsigned timerId);
+  void OnTransferBusy(MessageParam begins);
+  void WriteJob(const JobFound& job);
+  void AnswerReadBack(bool isSynchronize);
+  void AnswerFromStoredKeys(bool isSynchronize);
+  void MoveScanRequestOn();
+  void ResetLinkWhenDue();
+  void KeepAliveWork();
+  void ReturnRelaysToRest();
+  void StartTimers();
+  void KillTimers();
+
+  void Log(const std::string& text, int colour, bool newFile = false);
+  void ShowActivity(const std::string& key);
+  std::string Folder(const std::string& configured) const;
+  std::string ScanRcvFile() const;
+  std::string ScanSndFile() const;
+  std::string SynchronizeFile() const;
+  std::string LogsFolder() const;
+  std::int64_t NowSeconds() const;
+  bool UsesRelays() const;
+
+  LoopConfig& config_;
+  ActivityLog& log_;
+  Shell& shell_;
+  MessageLoop& loop_;
+  Clock& clock_;
+  ConsoleDriver& driver_;
+  RelaySwitchBox& switchBox_;
+  LanguageTable& languages_;
+  std::string applicationFolder_;
+  std::string titleSuffix_;
+  SystemProfile profile_;
+
+  // Held for the body of a tick; re-entrant for the loop thread, as the first program's was.
+  std::recursive_mutex loopLock_;
+  bool running_ = false;
+  bool busy_ = false;
+  std::int64_t lastTransferTime_ = 0;
+  std::int64_t lastSerialResetTime_ = 0;
+  std::int64_t lastLogMarkTime_ = 0;
+  int keepAliveCounter_ = 0;
+  KeepAliveFile keepAliveFile_;
+};
+
+}  // namespace inkbridge

@@ -1,0 +1,49 @@
+#include "platform/TerminationSignals.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+namespace inkbridge {
+
+namespace {
+
+// SIGUSR2 only wakes the waiter when it is to end.
+sigset_t WaitedSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGUSR2);
+  return set;
+}
+
+}  // namespace
+
+TerminationSignals::~TerminationSignals() { Stop(); }
+
+bool TerminationSignals::Start(std::function<void(int)> onSignal) {
+  if (waiter_.joinable()) return true;
+  sigset_t set = WaitedSignals();
+  if (pthread_sigmask(SIG_BLOCK, &set, &previousMask_) != 0) return false;
+  stopping_ = false;
+  waiter_ = std::thread([this, set, onSignal = std::move(onSignal)] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&set, &signal) != 0) continue;
+      if (stopping_) return;
+      if (signal == SIGUSR2) continue;
+      if (onSignal) onSignal(signal);
+    }
+  });
+  return true;
+}
+
+void TerminationSignals::Stop() {
+  if (!waiter_.joinable()) return;
+  stopping_ = true;
+  pthread_kill(waiter_.native_handle(), SIGUSR2);
+  waiter_.join();
+  pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
+}  // namespace inkbridge

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+#include <signal.h>
+#include <thread>
+
+namespace inkbridge {
+
+// SIGINT and SIGTERM delivered to a thread of their own instead of interrupting whatever runs, so
+// the bridge can stop its loop the way "Stop" does (relays to rest, links closed) and leave no
+// half-written file. Start it before any other thread, so that every thread inherits the blocked
+// signals.
+class TerminationSignals {
+ public:
+  TerminationSignals() = default;
+  ~TerminationSignals();
+  TerminationSignals(const TerminationSignals&) = delete;
+  TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+  // onSignal runs on the waiting thread with the signal number, once for each signal.
+  bool Start(std::function<void(int signal)> onSignal);
+  // Ends the waiting thread and gives the calling thread back the signal mask it had before
+  // Start (threads started in between keep the signals blocked).
+  void Stop();
+
+ private:
+  std::thread waiter_;
+  sigset_t previousMask_{};
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace inkbridge

@@ -1,0 +1,387 @@
+#include "app/MainDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "TempFolder.h"
+#include "app/ConsoleShell.h"
+#include "app/LoopMessages.h"
+#include "log/LogDecoder.h"
+#include "platform/FileSystem.h"
+#include "platform/ProcessLauncher.h"
+
+namespace inkbridge {
+namespace {
+
+using test::TempFolder;
+
+// 2026-03-15 14:05:09 UTC.
+constexpr std::int64_t kStart = 1773583509000;
+
+// A console that does what it is told and remembers what the loop asked of it.
+class FakeDriver final : public ConsoleDriver {
+ public:
+  explicit FakeDriver(const LoopConfig& config) : config_(config) {}
+
+  JobFound FindJobFile() override {
+    for (auto [folder, kind] : {std::pair{config_.GetPathPresetRCV(), JobKind::kPreset},
+                                std::pair{config_.GetPathLoopKeysRCV(), JobKind::kUpdate}}) {
+      if (kind == JobKind::kPreset && config_.GetPresetActive() <= 0 && !offerInactivePresets)
+        continue;
+      auto files = FileSystem::List(folder, "*.xml");
+      if (!files.empty()) return {FileSystem::Join(folder, files.front().name), kind};
+    }
+    return {};
+  }
+  bool FindReadBackRequest(bool& isSynchronize) override {
+    isSynchronize =
+        FileSystem::Exists(FileSystem::Join(config_.GetPathCommands(), "Synchronize.xml"));
+    return isSynchronize ||
+           FileSystem::Exists(FileSystem::Join(config_.GetPathScanRCV(), "Scan.xml"));
+  }
+  int WriteJob(const std::string& path, JobKind) override {
+    written.push_back(FileSystem::FileName(path));
+    busyWhileWriting = dialog != nullptr && dialog->busy();
+    return writeResult;
+  }
+  bool ReadKeys() override {
+    ++reads;
+    return readResult;
+  }
+  bool WriteReadBackFile() override {
+    ++readBackFiles;
+    return true;
+  }
+  bool ResetLink() override {
+    ++resets;
+    return true;
+  }
+  void CloseLink() override { ++closes; }
+  bool LinkOpen() const override { return linkOpen; }
+  std::string ErrorText() const override { return "console said no"; }
+
+  const LoopConfig& config_;
+  MainDialog* dialog = nullptr;
+  bool offerInactivePresets = false;
+  int writeResult = 0;
+  bool readResult = true;
+  bool linkOpen = true;
+  bool busyWhileWriting = false;
+  std::vector<std::string> written;
+  int reads = 0;
+  int readBackFiles = 0;
+  int resets = 0;
+  int closes = 0;
+};
+
+// A launcher that starts nothing: the switch box stays unused in these tests.
+class NoProcesses final : public ProcessLauncher {};
+
+struct Bench {
+  TempFolder dir;
+  FakeClock clock{kStart};
+  LoopConfig config;
+  ActivityLog log{clock};
+  ConsoleShell shell{nullptr};
+  MessageLoop loop{clock};
+  NoProcesses processes;
+  RelaySwitchBox switchBox{SwitchBoxSettings{}, processes, clock, {}};
+  LanguageTable languages;
+  std::unique_ptr<FakeDriver> driver;
+  std::unique_ptr<MainDialog> dialog;
+
+  explicit Bench(const std::string& system, int pressType = 0, bool demo = false) {
+    config.SetSystem(system);
+    config.SetPressType(pressType);
+    config.SetDemoMode(demo);
+    const char* folders[] = {"preset",   "keyout",  "keyin", "scan", "scan/tmp",
+                             "commands", "current", "sync",  "Logs", "Templates"};
+    for (const char* f : folders) FileSystem::CreateFolders(dir / f);
+    config.SetPathPresetRCV(dir / "preset");
+    config.SetPathLoopKeysRCV(dir / "keyout");
+    config.SetPathLoopKeysSND(dir / "keyin");
+    config.SetPathScanSND(dir / "scan");
+    config.SetPathScanRCV(dir / "scan/tmp");
+    config.SetPathCommands(dir / "commands");
+    config.SetPathCurrentJob(dir / "current");
+    config.SetPathSynchronize(dir / "sync");
+    config.AssignInteger("SyncDelay", 0, ConfigSource::Ini);
+    ActivityLogSettings logSettings;
+    logSettings.applicationFolder = dir.path();
+    logSettings.enabled = true;
+    log.Configure(logSettings);
+    driver = std::make_unique<FakeDriver>(config);
+  }
+
+  MainDialog& Dialog() {
+    if (!dialog) {
+      dialog = std::make_unique<MainDialog>(MainDialogParts{config, log, shell, loop, clock,
+                                                            *driver, switchBox, languages,
+                                                            dir.path(), " - v10.25.11.04"});
+      driver->dialog = dialog.get();
+    }
+    return *dialog;
+  }
+
+  void Drop(const std::string& relative, const std::string& text = "<JDF/>") {
+    ASSERT_TRUE(FileSystem::WriteBytes(dir / relative, text));
+  }
+
+  std::string StatusResult(const std::string& name) {
+    auto text = FileSystem::ReadBytes(dir / ("commands/" + name)).value_or("");
+    auto at = text.find("Transfer=\"");
+    if (at == std::string::npos) return "<no status: " + text + ">";
+    at = text.find('"', at) + 1;
+    return text.substr(at, text.find('"', at) - at);
+  }
+
+  // Every record of the activity log, dated copies first, as plain text without timestamps.
+  std::vector<std::string> LogTexts() {
+    std::vector<std::string> out;
+    auto files = FileSystem::List(dir / "Logs", "*logLOOP.html");
+    std::sort(files.begin(), files.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    for (const auto& f : files) {
+      auto bytes = FileSystem::ReadBytes(dir / ("Logs/" + f.name)).value_or("");
+      for (const auto& record : LogDecoder::Decode(bytes, true).records) {
+        std::string line = LogDecoder::PlainText(record.html);
+        // "YYYY-mm-dd HH:MM:SS text"
+        out.push_back(line.size() > 20 ? line.substr(20) : line);
+      }
+    }
+    return out;
+  }
+
+  bool Logged(const std::string& text) {
+    auto texts = LogTexts();
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& t) { return t.find(text) != std::string::npos; });
+  }
+};
+
+TEST(MainDialogTest, PresetIsArchivedSentReportedAndDeleted) {
+  Bench b("MAN LoopLink");
+  b.config.AssignInteger("PresetActive", 1, ConfigSource::Ini);
+  ASSERT_TRUE(b.Dialog().Start());
+  b.Drop("preset/job1.xml", "<JDF>job</JDF>");
+  b.Drop("keyout/newinkkeys.xml");
+  b.clock.Advance(1000);
+  b.Dialog().Tick();
+
+  ASSERT_EQ(b.driver->written, std::vector<std::string>{"job1.xml"}) << "the preset goes first";
+  EXPECT_TRUE(b.driver->busyWhileWriting);
+  EXPECT_FALSE(b.Dialog().busy());
+  EXPECT_FALSE(FileSystem::Exists(b.dir / "preset/job1.xml"));
+  EXPECT_TRUE(FileSystem::Exists(b.dir / "keyout/newinkkeys.xml")) << "the update waits";
+  EXPECT_EQ(FileSystem::ReadBytes(b.dir / "Templates/CVL_PresetHistory.xml").value_or(""),
+            "<JDF>job</JDF>");
+  EXPECT_EQ(b.StatusResult("statusCVLoopMAN.xml"), "OK");
+  bool archived = false;
+  for (const auto& f : FileSystem::List(b.dir / "Logs", "*_job1.xml")) archived = !f.name.empty();
+  EXPECT_TRUE(archived);
+  EXPECT_EQ(b.shell.title(), "inkbridge - v10.25.11.04");
+
+  auto texts = b.LogTexts();
+  auto at = [&](const std::string& t) {
+    return std::find_if(texts.begin(), texts.end(),
+                        [&](const std::string& s) { return s.find(t) != std::string::npos; }) -
+           texts.begin();
+  };
+  EXPECT_LT(at("Start LOOP application:"),
+            at("Start LOOP Writing preset file data to the console"));
+  EXPECT_LT(at("Start LOOP Writing preset file data to the console"),
+            at("Stop LOOP Writing preset file data to the console"));
+  EXPECT_LT(at("Stop LOOP Writing preset file data to the console"),
+            static_cast<long>(texts.size()));
+
+  // The next tick takes the update.
+  b.clock.Advance(1000);
+  b.Dialog().Tick();
+  EXPECT_EQ(b.driver->written.back(), "newinkkeys.xml");
+  EXPECT_FALSE(FileSystem::Exists(b.dir / "keyout/newinkkeys.xml"));
+}
+
+TEST(MainDialogTest, FailedWritesAreNeverReportedOk) {
+  struct Case {
+    int result;
+    const char* status;
+  };
+  for (Case c : {Case{2, "Not Transfered"}, Case{1, "NOTOK"}, Case{-7, "NOTOK"}}) {
+    Bench b("MAN LoopLink");
+    b.driver->writeResult = c.result;
+    ASSERT_TRUE(b.Dialog().Start());
+    b.Drop("keyout/newinkkeys.xml");
+    b.Dialog().Tick();
+    EXPECT_EQ(b.StatusResult("statusCVLoopMAN.xml"), c.status) << c.result;
+    EXPECT_FALSE(FileSystem::Exists(b.dir / "keyout/newinkkeys.xml"));
+    EXPECT_FALSE(FileSystem::Exists(b.dir / "Templates/CVL_PresetHistory.xml"));
+    EXPECT_EQ(FileSystem::List(b.dir / "Logs", "*_newinkkeys.xml").size(), 1u)
+        << "archived before the write";
+    EXPECT_TRUE(b.Logged("console said no"));
+  }
+}
+
+TEST(MainDialogTest, DemoModeNeverTouchesTheConsole) {
+  Bench b("MAN LoopLink", 0, true);
+  b.driver->writeResult = 1;  // would fail if it were asked
+  ASSERT_TRUE(b.Dialog().Start());
+  b.Drop("keyout/newinkkeys.xml");
+  b.Dialog().Tick();
+  EXPECT_TRUE(b.driver->written.empty());
+  EXPECT_EQ(b.StatusResult("statusCVLoopMAN.xml"), "OK");
+  EXPECT_EQ(b.shell.title(), "inkbridge - v10.25.11.04 - DEMO");
+}
+
+TEST(MainDialogTest, PresetNotActiveIsLeftAloneWhereTheSystemSaysSo) {
+  Bench b("KBA Ethernet");
+  b.driver->offerInactivePresets = true;
+  ASSERT_TRUE(b.Dialog().Start());
+  b.Drop("preset/p.xml");
+  b.Dialog().Tick();
+  EXPECT_TRUE(b.driver->written.empty());
+  EXPECT_TRUE(FileSystem::Exists(b.dir / "preset/p.xml"));
+  EXPECT_TRUE(b.Logged("Preset not active!"));
+}
+
+TEST(MainDialogTest, ScanTooSoonAfterATransferIsMovedOnWithoutReading) {
+  Bench b("MAN LoopLink");
+  ASSERT_TRUE(b.Dialog().Start());
+  b.Drop("keyout/newinkkeys.xml");
+  b.Dialog().Tick();  // a transfer now
+  b.clock.Advance(30000);
+  b.Drop("scan/tmp/Scan.xml", "<Scan/>");
+  b.Dialog().Tick();
+  EXPECT_EQ(b.driver->reads, 0);
+  EXPECT_TRUE(b.Logged("The action is to soon, less than 45 seconds!"));
+  EXPECT_FALSE(FileSystem::Exists(b.dir / "scan/tmp/Scan.xml"));
+  EXPECT_EQ(FileSystem::ReadBytes(b.dir / "scan/Scan.xml").value_or(""), "<Scan/>");
+
+  // 46 s after the transfer the console is read.
+  b.clock.Advance(16000);
+  b.Drop("scan/tmp/Scan.xml", "<Scan/>");
+  b.Dialog().Tick();
+  EXPECT_EQ(b.driver->reads, 1);
+  EXPECT_EQ(b.driver->readBackFiles, 1);
+  EXPECT_TRUE(FileSystem::Exists(b.dir / "scan/Scan.xml"));
+  EXPECT_FALSE(FileSystem::Exists(b.dir / "scan/tmp/Scan.xml"));
+}
+
+TEST(MainDialogTest, FastSynchronisationAnswersFromStoredKeys) {
+  Bench b("MAN LoopLink");
+  b.config.AssignInteger("SyncDelay", 10, ConfigSource::Ini);
+  ASSERT_TRUE(b.Dialog().Start());
+  b.Drop("keyout/newinkkeys.xml");
+  b.Dialog().Tick();
+  b.clock.Advance(5000);
+  b.Drop("commands/Synchronize.xml");
+  b.Dialog().Tick();
+  EXPECT_EQ(b.driver->reads, 0);
+  EXPECT_TRUE(b.Logged("Fast Sync!"));
+  EXPECT_FALSE(FileSystem::Exists(b.dir / "commands/Synchronize.xml"));
+
+  // Past the delay the console is read and the request deleted.
+  b.clock.Advance(6000);
+  b.Drop("commands/Synchronize.xml");
+  b.Dialog().Tick();
+  EXPECT_EQ(b.driver->reads, 1);
+  EXPECT_FALSE(FileSystem::Exists(b.dir / "commands/Synchronize.xml"));
+}
+
+TEST(MainDialogTest, FailedReadIsNotPassedOnAsAnAnswer) {
+  Bench b("MAN LoopLink");
+  b.driver->readResult = false;
+  ASSERT_TRUE(b.Dialog().Start());
+  b.Drop("scan/tmp/Scan.xml");
+  b.Drop("scan/tmp/other.xml");
+  b.Dialog().Tick();
+  EXPECT_EQ(b.driver->reads, 1);
+  EXPECT_EQ(b.driver->readBackFiles, 0);
+  EXPECT_FALSE(FileSystem::Exists(b.dir / "scan/Scan.xml")) << "no answer for the suite";
+  EXPECT_TRUE(FileSystem::List(b.dir / "scan/tmp", "*.xml").empty());
+  EXPECT_EQ(b.Dialog().lastTransferTime(), 0);
+  EXPECT_FALSE(b.Dialog().busy());
+}
+
+TEST(MainDialogTest, PeriodicLinkReset) {
+  struct Case {
+    int hours;
+    std::vector<std::int64_t> tickAfterMs;
+    int resets;
+  };
+  const Case cases[] = {
+      {0, {0, 3600000, 7200000}, 0},
+      // The first tick resets (the last reset is at 0); then once an hour.
+      {1, {0, 600000, 3000000, 600000}, 2},
+  };
+  for (const auto& c : cases) {
+    Bench b("MAN LoopLink");
+    b.config.AssignInteger("HoursForResetSerial", c.hours, ConfigSource::Ini);
+    ASSERT_TRUE(b.Dialog().Start());
+    for (auto ms : c.tickAfterMs) {
+      b.clock.Advance(ms);
+      b.Dialog().Tick();
+    }
+    EXPECT_EQ(b.driver->resets, c.resets) << c.hours;
+    EXPECT_EQ(b.Logged("reset time set"), c.resets > 0);
+  }
+}
+
+TEST(MainDialogTest, StartNeedsAnOpenLinkAndStopClosesIt) {
+  Bench b("MAN LoopLink");
+  b.driver->linkOpen = false;
+  EXPECT_FALSE(b.Dialog().Start());
+  EXPECT_FALSE(b.loop.HasTimer(kTimerManRci));
+  EXPECT_TRUE(b.Logged("the console link is not open"));
+
+  b.driver->linkOpen = true;
+  b.Drop("preset/stale.xml");
+  b.Drop("scan/tmp/Scan.xml");
+  ASSERT_TRUE(b.Dialog().Start());
+  EXPECT_TRUE(b.loop.HasTimer(kTimerManRci));
+  EXPECT_FALSE(FileSystem::Exists(b.dir / "preset/stale.xml")) << "stale requests are discarded";
+  EXPECT_FALSE(FileSystem::Exists(b.dir / "scan/tmp/Scan.xml"));
+  b.Dialog().Stop();
+  EXPECT_FALSE(b.loop.HasTimer(kTimerManRci));
+  EXPECT_EQ(b.driver->closes, 1);
+  EXPECT_TRUE(b.Logged("Stop LOOP application:"));
+}
+
+TEST(MainDialogTest, TimersOfEachSystem) {
+  struct Case {
+    const char* system;
+    int pressType;
+    bool demo;
+    unsigned timer;
+    bool started;
+  };
+  const Case cases[] = {
+      {"MAN LoopLink", 0, false, kTimerManRci, true},
+      {"MAN LoopLink", 1, false, kTimerManWindows, true},
+      {"MAN LoopWeb", 0, false, kTimerWebSerial, true},
+      {"MAN LoopWeb", 1, false, kTimerWebArcnet, true},
+      {"KBA Arcnet", 0, false, kTimerKba, true},
+      {"KBA Ethernet", 0, true, kTimerKba, false},
+      {"Komori", 0, false, kTimerKomori, true},
+      {"Shinohara", 0, false, kTimerShinohara, true},
+  };
+  for (const auto& c : cases) {
+    Bench b(c.system, c.pressType, c.demo);
+    ASSERT_TRUE(b.Dialog().Start()) << c.system;
+    EXPECT_EQ(b.loop.HasTimer(c.timer), c.started) << c.system << " " << c.pressType;
+    EXPECT_EQ(b.Dialog().profile().timerId, c.timer);
+  }
+}
+
+TEST(MainDialogTest, TimerTicksRunTheJobCycle) {
+  Bench b("Komori");
+  ASSERT_TRUE(b.Dialog().Start());
+  b.Drop("keyout/newinkkeys.xml");
+  b.loop.RunFor(600);
+  EXPECT_EQ(b.driver->written.size(), 1u);
+  EXPECT_TRUE(b.loop.HasTimer(kTimerKomori)) << "set again after the transfer";
+  EXPECT_EQ(b.StatusResult("statusCVLoopKomori.xml"), "OK");
+}
+
+}  // namespace
+}  // namespace inkbridge
