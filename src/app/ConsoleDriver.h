@@ -32,6 +32,9 @@ class ConsoleDriver {
   virtual bool ReadKeys() = 0;
   // Writes the read-back file for the suite from the template; false when the template is unusable.
   virtual bool WriteReadBackFile() = 0;
+  // Opens the link if it is not open yet (dialog start, and Start after a Stop closed it); false
+  // when it did not open, with the reason in ErrorText. Opening an open link changes nothing.
+  virtual bool OpenLink() { return LinkOpen() || ResetLink(); }
   // Opens the link again (the periodic reset of the MAN consoles); false when it did not open.
   virtual bool ResetLink() = 0;
   virtual void CloseLink() = 0;

@@ -189,6 +189,18 @@ int LoopConfig::KomoriJobAt(int id) const {
   return id >= 0 && static_cast<std::size_t>(id) < komoriJobIds_.size() ? komoriJobIds_[id] : id;
 }
 
+JobSettings LoopConfig::GetJobSettings() const {
+  JobSettings settings;
+  settings.units = values_.units;
+  settings.keysPerUnit = values_.inkKeys;
+  settings.maxRange = values_.maxRange;
+  settings.reverseFrontSend = values_.reverseKeysFrontSend;
+  settings.reverseBackSend = values_.reverseKeysBackSend;
+  settings.reverseFrontReceive = values_.reverseKeysFrontReceive;
+  settings.reverseBackReceive = values_.reverseKeysBackReceive;
+  return settings;
+}
+
 int LoopConfig::GetKomoriPresetJob() const {
   return KomoriJobAt(values_.komoriPresetId);
 }

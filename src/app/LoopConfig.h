@@ -8,6 +8,7 @@
 #include "app/ConfigLocations.h"
 #include "app/LoopConfigFields.h"
 #include "app/LoopConfigValues.h"
+#include "documents/JobSettings.h"
 #include "platform/Clock.h"
 
 namespace inkbridge {
@@ -135,6 +136,8 @@ class LoopConfig {
   bool GetReverseKeysBackSend() const { return values_.reverseKeysBackSend; }
   bool GetReverseKeysFrontReceive() const { return values_.reverseKeysFrontReceive; }
   bool GetReverseKeysBackReceive() const { return values_.reverseKeysBackReceive; }
+  // Units, InkKeys, MaxRange and the four reverse flags, as the job readers and writers take them.
+  JobSettings GetJobSettings() const;
   int GetKeepAliveTimer() const { return values_.keepAliveTimer; }
   int GetSyncDelay() const { return values_.syncDelay; }
   int GetHoursForResetSerial() const { return values_.hoursForResetSerial; }

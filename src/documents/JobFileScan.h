@@ -21,6 +21,7 @@ struct JobFileScan {
   static constexpr JobFileScan ListXml() { return {"*.xml", 0}; }
 
   bool IsJobFile(const FolderEntry& entry) const;
+  bool operator==(const JobFileScan&) const = default;
 };
 
 }  // namespace inkbridge

@@ -26,6 +26,8 @@ struct FolderPick {
   std::int64_t pauseMs = 0;
   // The kind the job loop gets for a file from this folder.
   int kind = 0;
+
+  bool operator==(const FolderPick&) const = default;
 };
 
 // What sets one console's job-file selection apart. The selection looks at the sync folder, then
@@ -35,6 +37,8 @@ struct SelectionVariant {
   FolderPick sync;
   FolderPick preset;
   FolderPick update;
+
+  bool operator==(const SelectionVariant&) const = default;
 
   // MAN RCI console: newest preset of any ".xml" case, else "newinkkeys.xml".
   static SelectionVariant ManLoopLink();

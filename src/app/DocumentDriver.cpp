@@ -1,0 +1,167 @@
+#include "app/DocumentDriver.h"
+
+#include <optional>
+#include <utility>
+
+#include "documents/FindCommandFile.h"
+#include "documents/InkKeyWriter.h"
+#include "documents/SelectJobFile.h"
+#include "documents/TextFile.h"
+#include "platform/FileSystem.h"
+
+namespace inkbridge {
+
+namespace {
+
+constexpr int kWriteFailed = 1;
+constexpr int kBlack = 0;
+
+}  // namespace
+
+DocumentDriver::DocumentDriver(const LoopConfig& config, AppFolders folders, ConsoleProfile profile,
+                               std::unique_ptr<ConsoleLink> link, Shell& shell, ActivityLog& log,
+                               Clock& clock, LanguageTable& languages)
+    : config_(config),
+      folders_(std::move(folders)),
+      profile_(std::move(profile)),
+      link_(std::move(link)),
+      shell_(shell),
+      log_(log),
+      clock_(clock),
+      languages_(languages),
+      job_(profile_.job, config.GetJobSettings(), clock) {}
+
+void DocumentDriver::TakeSettings() {
+  job_.SetSettings(config_.GetJobSettings());
+}
+
+bool DocumentDriver::Fail(std::string reason) {
+  error_ = std::move(reason);
+  return false;
+}
+
+JobKind DocumentDriver::KindOf(int selectionKind) const {
+  const SelectionVariant& selection = profile_.selection;
+  if (selection.sync.pick != JobPick::kNone && selectionKind == selection.sync.kind) {
+    return JobKind::kSynchronize;
+  }
+  if (selection.preset.pick != JobPick::kNone && selectionKind == selection.preset.kind) {
+    return JobKind::kPreset;
+  }
+  return JobKind::kUpdate;
+}
+
+JobFound DocumentDriver::FindJobFile() {
+  const bool withSync = profile_.selection.sync.pick != JobPick::kNone;
+  const JobFolders folders{folders_.Configured(config_.GetPathPresetRCV()),
+                           folders_.Configured(config_.GetPathLoopKeysRCV()),
+                           withSync ? folders_.Configured(config_.GetPathSynchronize()) : ""};
+  const JobFileChoice choice =
+      SelectJobFile(profile_.selection, folders, config_.GetPresetActive() > 0, clock_);
+  if (!choice.Found()) return {};
+  return {choice.path, KindOf(choice.kind)};
+}
+
+bool DocumentDriver::FindReadBackRequest(bool& isSynchronize) {
+  return FindCommandFile(folders_.Configured(config_.GetPathScanRCV()),
+                         folders_.Configured(config_.GetPathCommands()), isSynchronize);
+}
+
+std::string DocumentDriver::KeyStatusPath() const {
+  // The keys last read from the press say which keys may be set. A console that can fall back on
+  // the job's own key status does so: that is the newer word.
+  if (profile_.job.keyStatus != KeyStatusSource::StatusFile) return std::string();
+  const std::string folder = folders_.Configured(config_.GetPathCurrentJob());
+  return folder.empty() ? std::string() : FileSystem::Join(folder, kCurrentKeysName);
+}
+
+int DocumentDriver::WriteJob(const std::string& path, JobKind kind) {
+  error_.clear();
+  TakeSettings();
+  JobLoadOptions options;
+  options.keyStatusPath = KeyStatusPath();
+  std::string loadError;
+  UnitMismatch mismatch{-1, -1, -1};
+  if (job_.LoadJob(path, loadError, options, &mismatch) != 1) {
+    if (mismatch.units >= 0) {
+      // The operator has to set the press up again or have the job made anew; the loop goes on.
+      shell_.ShowMessage("",
+                         languages_.UnitMismatchText(mismatch.units, config_.GetKomoriVarnish()));
+    }
+    error_ = loadError.empty() ? "Load file failed!" : "Load file failed! " + loadError;
+    return kWriteFailed;
+  }
+  // A job that loaded may still carry a note, such as key status set to its default.
+  if (!loadError.empty()) log_.LogText(loadError, kBlack);
+
+  std::string linkError;
+  const int result = link_->WriteJob(job_, kind, linkError);
+  if (result != 0) {
+    error_ = !linkError.empty()
+                 ? linkError
+                 : "the console did not take the keys (result " + std::to_string(result) + ")";
+  }
+  return result;
+}
+
+bool DocumentDriver::ReadKeys() {
+  error_.clear();
+  TakeSettings();
+  std::string linkError;
+  if (!link_->ReadJob(job_, linkError)) {
+    return Fail(linkError.empty() ? "the keys could not be read from the console" : linkError);
+  }
+  return StoreCurrentFiles();
+}
+
+// The current job and the current keys are the same document: what the press holds now. They are
+// not archived; the read-back file that follows is.
+bool DocumentDriver::StoreCurrentFiles() {
+  const std::string keysFolder = folders_.Configured(config_.GetPathCurrentJob());
+  if (keysFolder.empty()) return Fail("no folder is configured for PathCurrentJob");
+  const std::optional<std::string> text =
+      InkKeyWriter::Build(job_, TextFile::ReadWholeFile(folders_.TemplateFile(), clock_));
+  if (!text) return Fail(kTemplateProblem);
+  for (const std::string& path :
+       {folders_.CurrentJobFile(), FileSystem::Join(keysFolder, kCurrentKeysName)}) {
+    FileSystem::CreateFolders(FileSystem::Parent(path));
+    if (TextFile::WriteFileViaTemp(path, *text) != 1) return Fail("could not write " + path);
+  }
+  return true;
+}
+
+bool DocumentDriver::WriteReadBackFile() {
+  error_.clear();
+  TakeSettings();
+  const std::string folder = folders_.Configured(config_.GetPathLoopKeysSND());
+  if (folder.empty()) return Fail("no folder is configured for PathLoopKeysSND");
+  FileSystem::CreateFolders(folder);
+  if (job_.WriteKeys(FileSystem::Join(folder, kReadBackName), folders_.TemplateFile(),
+                     folders_.LogsFolder()) != 1) {
+    return Fail(kTemplateProblem);
+  }
+  return true;
+}
+
+bool DocumentDriver::OpenLink() {
+  if (link_->IsOpen()) return true;
+  std::string error;
+  if (!link_->Open(error)) return Fail(error.empty() ? "the console link did not open" : error);
+  error_.clear();
+  return true;
+}
+
+bool DocumentDriver::ResetLink() {
+  link_->Close();
+  return OpenLink();
+}
+
+void DocumentDriver::CloseLink() {
+  link_->Close();
+}
+
+bool DocumentDriver::LinkOpen() const {
+  return link_->IsOpen();
+}
+
+}  // namespace inkbridge

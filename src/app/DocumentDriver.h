@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/AppFolders.h"
+#include "app/ConsoleDriver.h"
+#include "app/ConsoleLink.h"
+#include "app/ConsoleProfile.h"
+#include "app/LoopConfig.h"
+#include "app/Shell.h"
+#include "documents/InkKeyJob.h"
+#include "i18n/LanguageTable.h"
+#include "log/ActivityLog.h"
+#include "platform/Clock.h"
+
+namespace inkbridge {
+
+// The driver the job loop talks to, for every console family: the document side (which job file,
+// which request, loading the job, storing what the press holds) is the same for all of them and
+// follows the console's profile; the console side is the link. The configuration is read at every
+// operation, so a changed setting takes effect at the next one.
+class DocumentDriver final : public ConsoleDriver {
+ public:
+  static constexpr const char* kCurrentKeysName = "currentkeys.xml";
+  static constexpr const char* kReadBackName = "InkKeys.xml";
+  // The loop shows it after the window title when the suite's file could not be written.
+  static constexpr const char* kTemplateProblem = "Template file problem!";
+
+  // config, shell, log, clock and languages must outlive the driver.
+  DocumentDriver(const LoopConfig& config, AppFolders folders, ConsoleProfile profile,
+                 std::unique_ptr<ConsoleLink> link, Shell& shell, ActivityLog& log,
+                 Clock& clock = Clock::System(),
+                 LanguageTable& languages = LanguageTable::Instance());
+
+  JobFound FindJobFile() override;
+  bool FindReadBackRequest(bool& isSynchronize) override;
+  // Loads the job file (with the current keys as key status where the console reads one), then
+  // hands it to the link. A file that does not load is a failure and the console is not touched.
+  int WriteJob(const std::string& path, JobKind kind) override;
+  // Has the link read the keys, then stores them as the current job and the current keys.
+  bool ReadKeys() override;
+  bool WriteReadBackFile() override;
+  bool OpenLink() override;
+  bool ResetLink() override;
+  void CloseLink() override;
+  bool LinkOpen() const override;
+  std::string ErrorText() const override { return error_; }
+
+  const ConsoleProfile& profile() const { return profile_; }
+  InkKeyJob& job() { return job_; }
+  const InkKeyJob& job() const { return job_; }
+  ConsoleLink& link() { return *link_; }
+
+ private:
+  // The job takes the configuration in force before each operation.
+  void TakeSettings();
+  JobKind KindOf(int selectionKind) const;
+  std::string KeyStatusPath() const;
+  bool StoreCurrentFiles();
+  bool Fail(std::string reason);
+
+  const LoopConfig& config_;
+  AppFolders folders_;
+  ConsoleProfile profile_;
+  std::unique_ptr<ConsoleLink> link_;
+  Shell& shell_;
+  ActivityLog& log_;
+  Clock& clock_;
+  LanguageTable& languages_;
+  InkKeyJob job_;
+  std::string error_;
+};
+
+}  // namespace inkbridge

@@ -1,0 +1,83 @@
+#include "bridge/BridgeBuilder.h"
+
+#include <utility>
+
+#include "app/DemoConsoleLink.h"
+#include "app/DocumentDriver.h"
+#include "app/PressSystem.h"
+#include "bridge/MissingConsoleLink.h"
+
+namespace inkbridge {
+
+namespace {
+
+// The families that PressType splits in two: type 1 is the second console of the system, any
+// other value the first, as the job reader takes it.
+ConsoleProfile ByPressType(const LoopConfig& config, JobVariant job, const char* first,
+                           SelectionVariant (*firstSelection)(), const char* second,
+                           SelectionVariant (*secondSelection)()) {
+  const bool isSecond = config.GetPressType() == 1;
+  return {isSecond ? second : first, std::move(job),
+          isSecond ? secondSelection() : firstSelection()};
+}
+
+}  // namespace
+
+BridgeBuilder::BridgeBuilder(const LoopConfig& config, AppFolders folders, Shell& shell,
+                             ActivityLog& log, Clock& clock, LanguageTable& languages)
+    : config_(config),
+      folders_(std::move(folders)),
+      shell_(shell),
+      log_(log),
+      clock_(clock),
+      languages_(languages) {}
+
+std::optional<ConsoleProfile> BridgeBuilder::ProfileFor(const LoopConfig& config) {
+  const std::string& system = config.GetSystem();
+  std::optional<JobVariant> job = JobVariant::ForSystem(
+      system, config.GetPressType(), config.GetPQCType(), config.GetKomoriType());
+  if (!job) return std::nullopt;
+  if (PressSystem::Is(system, PressSystem::kManLoopLink)) {
+    return ByPressType(config, std::move(*job), "MAN LoopLink RCI console",
+                       &SelectionVariant::ManLoopLink, "MAN LoopLink MAN WIN console",
+                       &SelectionVariant::ManWin);
+  }
+  if (PressSystem::Is(system, PressSystem::kManLoopWeb)) {
+    return ByPressType(config, std::move(*job), "MAN LoopWeb System 90 console",
+                       &SelectionVariant::ManLoopWebSerial, "MAN LoopWeb System 95 console",
+                       &SelectionVariant::ManLoopWebArcnet);
+  }
+  if (PressSystem::IsKba(system)) {
+    const bool arcnet = PressSystem::Is(system, PressSystem::kKbaArcnet);
+    return ConsoleProfile{std::string(arcnet ? PressSystem::kKbaArcnet : PressSystem::kKbaEthernet),
+                          std::move(*job), SelectionVariant::Kba()};
+  }
+  if (PressSystem::Is(system, PressSystem::kKomori)) {
+    std::string console = "Komori console, protocol " + std::to_string(job->komoriProtocol);
+    return ConsoleProfile{std::move(console), std::move(*job), SelectionVariant::Komori()};
+  }
+  return ConsoleProfile{std::string(PressSystem::kShinohara), std::move(*job),
+                        SelectionVariant::Shinohara()};
+}
+
+std::unique_ptr<ConsoleDriver> BridgeBuilder::Build() const {
+  std::optional<ConsoleProfile> profile = ProfileFor(config_);
+  std::unique_ptr<ConsoleLink> link;
+  if (!profile) {
+    // The driver still needs a job model; it never gets to use it, as its link never opens.
+    profile =
+        ConsoleProfile{"no console", JobVariant::ManLoopLink(), SelectionVariant::ManLoopLink()};
+    link = std::make_unique<MissingConsoleLink>(
+        "unknown press system \"" + config_.GetSystem() +
+        "\" (MAN LoopLink, MAN LoopWeb, KBA Arcnet, KBA Ethernet, Komori, Shinohara)");
+  } else if (config_.GetDemoMode()) {
+    link = std::make_unique<DemoConsoleLink>(folders_.DemoKeysFile());
+  } else {
+    link = std::make_unique<MissingConsoleLink>("no console driver for " + profile->console +
+                                                " in this build");
+  }
+  return std::make_unique<DocumentDriver>(config_, folders_, std::move(*profile), std::move(link),
+                                          shell_, log_, clock_, languages_);
+}
+
+}  // namespace inkbridge

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "app/AppFolders.h"
+#include "app/ConsoleDriver.h"
+#include "app/ConsoleProfile.h"
+#include "app/LoopConfig.h"
+#include "app/Shell.h"
+#include "i18n/LanguageTable.h"
+#include "log/ActivityLog.h"
+#include "platform/Clock.h"
+
+namespace inkbridge {
+
+// Puts the console driver of the configured PressSystem and PressType together: the job reader,
+// writer and file selection of its console family, and the link to its console. In DemoMode the
+// link is the demo console for every family. A console this build has no link for gets one that
+// never opens and says so.
+class BridgeBuilder {
+ public:
+  // Everything given must outlive the drivers built.
+  BridgeBuilder(const LoopConfig& config, AppFolders folders, Shell& shell, ActivityLog& log,
+                Clock& clock = Clock::System(),
+                LanguageTable& languages = LanguageTable::Instance());
+
+  // Never null. Does not open the link: the loop does (ConsoleDriver::OpenLink).
+  std::unique_ptr<ConsoleDriver> Build() const;
+
+  // The console family of a configuration; nullopt for a PressSystem that names none.
+  static std::optional<ConsoleProfile> ProfileFor(const LoopConfig& config);
+
+ private:
+  const LoopConfig& config_;
+  AppFolders folders_;
+  Shell& shell_;
+  ActivityLog& log_;
+  Clock& clock_;
+  LanguageTable& languages_;
+};
+
+}  // namespace inkbridge

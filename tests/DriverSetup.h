@@ -1,0 +1,83 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TempFolder.h"
+#include "app/AppFolders.h"
+#include "app/LoopConfig.h"
+#include "app/Shell.h"
+#include "i18n/LanguageTable.h"
+#include "log/ActivityLog.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+
+namespace inkbridge::test {
+
+// A shell that keeps what it was asked to show.
+class RecordingShell final : public Shell {
+ public:
+  void SetTitle(const std::string& title) override { titles.push_back(title); }
+  void ShowMessage(const std::string& caption, const std::string& text) override {
+    messages.emplace_back(caption, text);
+  }
+  void ShowNotification(const std::string&) override {}
+  void CloseNotification() override {}
+  void SetLoopRunning(bool) override {}
+
+  std::vector<std::string> titles;
+  std::vector<std::pair<std::string, std::string>> messages;
+};
+
+// An installation of the bridge in a temporary folder, as a console driver sees it: the
+// application folder with the shipped template and demo keys, the application-data folder, and
+// the exchange folders of the configuration (the output folders are left for the driver to make).
+class DriverSetup {
+ public:
+  DriverSetup() {
+    const std::string app = root / "app";
+    FileSystem::CreateFolders(app + "/Templates");
+    FileSystem::CreateFolders(app + "/Logs");
+    FileSystem::CreateFolders(app + "/demo");
+    FileSystem::CopyFile(std::string(INKBRIDGE_SOURCE_DIR) + "/Templates/CVL_template.XML",
+                         app + "/Templates/CVL_template.XML");
+    FileSystem::CopyFile(std::string(INKBRIDGE_SOURCE_DIR) + "/demo/inkkeys.xml",
+                         app + "/demo/inkkeys.xml");
+    folders = {app, root / "appdata", "/NR/Test/"};
+    for (const char* name : {"preset", "keysrcv", "scanrcv", "commands", "sync"}) {
+      FileSystem::CreateFolders(root / ("x/" + std::string(name)));
+    }
+    config.SetPathPresetRCV(root / "x/preset");
+    config.SetPathLoopKeysRCV(root / "x/keysrcv");
+    config.SetPathLoopKeysSND(root / "x/keyssnd");
+    config.SetPathScanRCV(root / "x/scanrcv");
+    config.SetPathCommands(root / "x/commands");
+    config.SetPathSynchronize(root / "x/sync");
+    config.SetPathCurrentJob(root / "x/currentjob");
+    Set("PresetActive", 1);
+  }
+
+  void Set(const char* key, int value) { config.AssignInteger(key, value, ConfigSource::Ini); }
+
+  // Writes a file below the temporary folder and gives its full path.
+  std::string Put(const std::string& path, const std::string& text) const {
+    const std::string full = root / path;
+    FileSystem::CreateFolders(FileSystem::Parent(full));
+    FileSystem::WriteBytes(full, text);
+    return full;
+  }
+
+  std::string CurrentKeysFile() const { return root / "x/currentjob/currentkeys.xml"; }
+  std::string ReadBackFile() const { return root / "x/keyssnd/InkKeys.xml"; }
+
+  TempFolder root;
+  AppFolders folders;
+  LoopConfig config;
+  FakeClock clock{1773583509000};  // 2026-03-15 14:05:09 UTC
+  ActivityLog log{clock};
+  RecordingShell shell;
+  LanguageTable languages;
+};
+
+}  // namespace inkbridge::test

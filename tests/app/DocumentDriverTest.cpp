@@ -1,0 +1,389 @@
+#include "app/DocumentDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DriverSetup.h"
+#include "documents/ArchiveCopy.h"
+#include "documents/JobFiles.h"
+#include "documents/TextFile.h"
+#include "platform/FileSystem.h"
+
+namespace inkbridge {
+namespace {
+
+using test::DriverSetup;
+using test::JobSeparation;
+using test::JobSide;
+using test::JobXml;
+
+// A console that keeps what it was sent and hands back what it was told to hold.
+class FakeConsoleLink final : public ConsoleLink {
+ public:
+  struct Log {
+    int writes = 0;
+    int reads = 0;
+    JobKind kind = JobKind::kUpdate;
+    std::vector<std::vector<std::int32_t>> sent;  // per unit, as GetUnitKeys gives them
+  };
+
+  explicit FakeConsoleLink(Log& log) : log_(log) {}
+
+  bool Open(std::string& error) override {
+    open = openResult;
+    if (!open) error = "port busy";
+    return open;
+  }
+  void Close() override { open = false; }
+  bool IsOpen() const override { return open; }
+  int WriteJob(InkKeyJob& job, JobKind kind, std::string& error) override {
+    ++log_.writes;
+    log_.kind = kind;
+    log_.sent.clear();
+    for (int unit = 0; unit < job.settings().units; ++unit) {
+      std::vector<std::int32_t> keys(InkUnit::kMaxKeyEntries);
+      keys.resize(job.GetUnitKeys(unit, keys));
+      log_.sent.push_back(keys);
+    }
+    error = writeError;
+    return writeResult;
+  }
+  bool ReadJob(InkKeyJob& job, std::string& error) override {
+    ++log_.reads;
+    if (!readResult) {
+      error = "unit 3 did not answer";
+      return false;
+    }
+    for (std::size_t unit = 0; unit < pressKeys.size(); ++unit) {
+      job.SetUnitKeys(static_cast<int>(unit), pressKeys[unit], 1);
+    }
+    return true;
+  }
+
+  bool openResult = true;
+  bool open = false;
+  int writeResult = 0;
+  std::string writeError;
+  bool readResult = true;
+  std::vector<std::vector<std::int32_t>> pressKeys;
+
+ private:
+  Log& log_;
+};
+
+ConsoleProfile Profile(JobVariant job, SelectionVariant selection) {
+  return {job.name, std::move(job), std::move(selection)};
+}
+
+ConsoleProfile ManRci() {
+  return Profile(JobVariant::ManLoopLink(), SelectionVariant::ManLoopLink());
+}
+
+// A driver of the installation in setup, with a fake console that logs to console.
+std::unique_ptr<DocumentDriver> MakeDriver(DriverSetup& setup, ConsoleProfile profile,
+                                           FakeConsoleLink::Log& console,
+                                           FakeConsoleLink** link = nullptr) {
+  auto fake = std::make_unique<FakeConsoleLink>(console);
+  if (link != nullptr) *link = fake.get();
+  return std::make_unique<DocumentDriver>(setup.config, setup.folders, std::move(profile),
+                                          std::move(fake), setup.shell, setup.log, setup.clock,
+                                          setup.languages);
+}
+
+class DocumentDriverTest : public ::testing::Test {
+ protected:
+  DocumentDriver& Driver(ConsoleProfile profile = ManRci()) {
+    driver_ = MakeDriver(setup, std::move(profile), console, &link_);
+    return *driver_;
+  }
+  FakeConsoleLink& link() { return *link_; }
+
+  // A job of two front and two back separations; "0.500 0.250" and so on in its first keys.
+  std::string PutJob(const std::string& path) {
+    return setup.Put(path, JobXml(JobSide({{"Black", "0.500 0.250 1.000"}, {"Cyan", "0.100"}}),
+                                  JobSide({{"Magenta", "0.200 0.300"}, {"Yellow", "0.040"}})));
+  }
+
+  DriverSetup setup;
+  FakeConsoleLink::Log console;
+
+ private:
+  FakeConsoleLink* link_ = nullptr;
+  std::unique_ptr<DocumentDriver> driver_;
+};
+
+TEST_F(DocumentDriverTest, FindJobFileFollowsTheConsolesSelection) {
+  struct Case {
+    const char* label;
+    SelectionVariant selection;
+    int presetActive;
+    std::vector<const char*> files;  // below the exchange folders
+    const char* found;               // empty for none
+    JobKind kind;
+  };
+  const Case cases[] = {
+      {"preset before update",
+       SelectionVariant::ManLoopLink(),
+       1,
+       {"preset/job.xml", "keysrcv/newinkkeys.xml"},
+       "preset/job.xml",
+       JobKind::kPreset},
+      {"presets not active: the update",
+       SelectionVariant::ManLoopLink(),
+       0,
+       {"preset/job.xml", "keysrcv/newinkkeys.xml"},
+       "keysrcv/newinkkeys.xml",
+       JobKind::kUpdate},
+      {"presets not active, no update",
+       SelectionVariant::Shinohara(),
+       0,
+       {"preset/job.xml"},
+       "",
+       JobKind::kUpdate},
+      {"MAN WIN: the sync file first",
+       SelectionVariant::ManWin(),
+       1,
+       {"sync/LoopSynch.xml", "preset/job.xml"},
+       "sync/LoopSynch.xml",
+       JobKind::kSynchronize},
+      {"MAN WIN: its preset kind",
+       SelectionVariant::ManWin(),
+       1,
+       {"preset/job.xml", "keysrcv/keys.xml"},
+       "preset/job.xml",
+       JobKind::kPreset},
+      {"MAN WIN: its update kind",
+       SelectionVariant::ManWin(),
+       0,
+       {"preset/job.xml", "keysrcv/keys.xml"},
+       "keysrcv/keys.xml",
+       JobKind::kUpdate},
+      {"the sync folder is only the MAN WIN console's",
+       SelectionVariant::ManLoopLink(),
+       1,
+       {"sync/LoopSynch.xml"},
+       "",
+       JobKind::kUpdate},
+      {"nothing waiting", SelectionVariant::ManLoopLink(), 1, {}, "", JobKind::kUpdate},
+  };
+  for (const Case& c : cases) {
+    DriverSetup fresh;
+    fresh.Set("PresetActive", c.presetActive);
+    for (const char* file : c.files) fresh.Put(std::string("x/") + file, "<x/>");
+    const JobFound found =
+        MakeDriver(fresh, Profile(JobVariant::ManLoopLink(), c.selection), console)->FindJobFile();
+    const std::string want = *c.found ? fresh.root / (std::string("x/") + c.found) : "";
+    // A named file comes with the system's "\\" before it.
+    EXPECT_EQ(FileSystem::NativePath(found.path), want) << c.label;
+    EXPECT_EQ(found.kind, c.kind) << c.label;
+  }
+}
+
+TEST_F(DocumentDriverTest, ConfiguredFoldersAreResolvedAgainstTheApplicationFolder) {
+  // The installation default for the key-status folder is relative to the program.
+  setup.config.SetPathPresetRCV("../x/preset");
+  const std::string job = PutJob("x/preset/job.xml");
+  EXPECT_EQ(Driver().FindJobFile().path, setup.root / "app/../x/preset/job.xml");
+  EXPECT_TRUE(FileSystem::IsFile(job));
+}
+
+TEST_F(DocumentDriverTest, FindReadBackRequest) {
+  struct Case {
+    std::vector<const char*> files;
+    bool found;
+    bool synchronize;
+  };
+  const Case cases[] = {
+      {{}, false, false},
+      {{"x/scanrcv/Scan.xml"}, true, false},
+      {{"x/commands/Synchronize.xml"}, true, true},
+      {{"x/scanrcv/Scan.xml", "x/commands/Synchronize.xml"}, true, true},
+      {{"x/commands/Scan.xml", "x/scanrcv/Synchronize.xml"}, false, false},
+  };
+  for (const Case& c : cases) {
+    DriverSetup fresh;
+    for (const char* file : c.files) fresh.Put(file, "<x/>");
+    const auto driver = MakeDriver(fresh, ManRci(), console);
+    bool synchronize = !c.synchronize;
+    EXPECT_EQ(driver->FindReadBackRequest(synchronize), c.found) << c.files.size();
+    if (c.found) {
+      EXPECT_EQ(synchronize, c.synchronize) << c.files.size();
+    }
+  }
+}
+
+TEST_F(DocumentDriverTest, WriteJobSendsTheKeysInConsoleUnits) {
+  DocumentDriver& driver = Driver();
+  EXPECT_EQ(driver.WriteJob(PutJob("x/preset/job.xml"), JobKind::kPreset), 0);
+  ASSERT_EQ(console.writes, 1);
+  EXPECT_EQ(console.kind, JobKind::kPreset);
+  ASSERT_EQ(console.sent.size(), 6u);
+  // MaxRange 250, 34 keys: the fraction times MaxRange, cut off; missing keys are 0.
+  std::vector<std::int32_t> black(34, 0);
+  black[0] = 125;
+  black[1] = 62;
+  black[2] = 250;
+  EXPECT_EQ(console.sent[0], black);
+  EXPECT_EQ(console.sent[2][1], 75);  // Magenta, the first back unit
+  EXPECT_EQ(console.sent[3][0], 10);
+  EXPECT_EQ(console.sent[4], std::vector<std::int32_t>(34, 0));  // no fifth separation
+  EXPECT_EQ(driver.ErrorText(), "");
+}
+
+TEST_F(DocumentDriverTest, WriteJobGivesTheLinksResult) {
+  struct Case {
+    int result;
+    const char* linkError;
+    const char* error;
+  };
+  const Case cases[] = {
+      {0, "", ""},
+      {2, "the console is in local mode", "the console is in local mode"},
+      {5, "no answer from unit 2", "no answer from unit 2"},
+      {-1, "", "the console did not take the keys (result -1)"},
+  };
+  DocumentDriver& driver = Driver();
+  const std::string job = PutJob("x/keysrcv/newinkkeys.xml");
+  for (const Case& c : cases) {
+    link().writeResult = c.result;
+    link().writeError = c.linkError;
+    EXPECT_EQ(driver.WriteJob(job, JobKind::kUpdate), c.result);
+    EXPECT_EQ(driver.ErrorText(), c.error) << c.result;
+  }
+  EXPECT_EQ(console.writes, 4);
+}
+
+TEST_F(DocumentDriverTest, AJobThatDoesNotLoadNeverReachesTheConsole) {
+  struct Case {
+    const char* label;
+    const char* text;  // nullptr: no file
+  };
+  const Case cases[] = {
+      {"missing", nullptr},
+      {"empty", ""},
+      {"badly nested", "<JDF><InkZoneProfile Side=\"Front\"></Preview></JDF>"},
+  };
+  DocumentDriver& driver = Driver(Profile(JobVariant::Shinohara(), SelectionVariant::Shinohara()));
+  for (const Case& c : cases) {
+    const std::string path = c.text != nullptr ? setup.Put("x/preset/broken.xml", c.text)
+                                               : setup.root / "x/preset/none.xml";
+    EXPECT_EQ(driver.WriteJob(path, JobKind::kPreset), 1) << c.label;
+    EXPECT_EQ(driver.ErrorText().rfind("Load file failed!", 0), 0u)
+        << c.label << driver.ErrorText();
+  }
+  // Shinohara's reader says why.
+  EXPECT_NE(driver.ErrorText().find("Load - incorrect xml structure!"), std::string::npos);
+  EXPECT_EQ(console.writes, 0);
+}
+
+TEST_F(DocumentDriverTest, KomoriUnitMismatchFailsAndTellsTheOperator) {
+  setup.Set("Units", 6);
+  DocumentDriver& driver = Driver(Profile(JobVariant::Komori(4), SelectionVariant::Komori()));
+  const std::string job = PutJob("x/preset/job.xml");
+  EXPECT_NE(driver.WriteJob(job, JobKind::kPreset), 0);
+  EXPECT_EQ(console.writes, 0);
+  EXPECT_NE(driver.ErrorText().find("F-2; B-2; U-6"), std::string::npos) << driver.ErrorText();
+  ASSERT_EQ(setup.shell.messages.size(), 1u);
+  EXPECT_EQ(setup.shell.messages[0].second, setup.languages.UnitMismatchText(6, false));
+  // The suite has to send a job that fits this press.
+  EXPECT_FALSE(FileSystem::Exists(job));
+}
+
+TEST_F(DocumentDriverTest, WriteJobReadsTheCurrentKeysAsKeyStatus) {
+  JobSide front({{"Black", "0.5 0.5 0.5", "10", std::nullopt, "1 0 1"}});
+  front.printConditions = true;
+  setup.Put("x/currentjob/currentkeys.xml", JobXml(front, std::nullopt));
+  setup.Set("InkKeys", 3);
+  DocumentDriver& driver = Driver();
+  ASSERT_EQ(driver.WriteJob(PutJob("x/preset/job.xml"), JobKind::kPreset), 0);
+  const auto& status = driver.job().units[0].keyStatus;
+  EXPECT_EQ(std::vector<std::int32_t>(status.begin(), status.begin() + 3),
+            (std::vector<std::int32_t>{1, 0, 1}));
+}
+
+TEST_F(DocumentDriverTest, ReadKeysStoresTheCurrentJobAndKeys) {
+  setup.Set("InkKeys", 4);
+  DocumentDriver& driver = Driver();
+  ASSERT_EQ(driver.WriteJob(PutJob("x/preset/job.xml"), JobKind::kPreset), 0);
+  link().pressKeys = {{250, 125, 0, 25}, {10, 20, 30, 40}, {1, 2, 3, 4},
+                      {0, 0, 0, 0},      {5, 6, 7, 8},     {100, 0, 100, 0}};
+  ASSERT_TRUE(driver.ReadKeys()) << driver.ErrorText();
+
+  const std::string currentJob = setup.root / "appdata/NR/Test/currentjob/currentjob.xml";
+  for (const std::string& path : {currentJob, setup.CurrentKeysFile()}) {
+    InkKeyJob stored(JobVariant::ManLoopLink(), setup.config.GetJobSettings(), setup.clock);
+    std::string error;
+    ASSERT_EQ(stored.LoadJob(path, error), 1) << path;
+    EXPECT_EQ(stored.frontUnitCount, 2) << path;
+    // The names come from the job; units 5 and 6 had none and are written as spot colours.
+    EXPECT_EQ(stored.units[0].separationName, "Black") << path;
+    EXPECT_EQ(stored.units[4].separationName, "SPOT1") << path;
+    for (int unit = 0; unit < 6; ++unit) {
+      EXPECT_EQ(test::Keys(stored.units[unit]), link().pressKeys[unit]) << path << " unit " << unit;
+    }
+  }
+  // Not archived: only the read-back file that follows is.
+  EXPECT_TRUE(FileSystem::List(setup.folders.applicationFolder + "/Logs", "*InkKey*").empty());
+}
+
+TEST_F(DocumentDriverTest, ReadKeysFailures) {
+  DocumentDriver& driver = Driver();
+  link().pressKeys = {{1, 2, 3}};
+  link().readResult = false;
+  EXPECT_FALSE(driver.ReadKeys());
+  EXPECT_EQ(driver.ErrorText(), "unit 3 did not answer");
+  EXPECT_FALSE(FileSystem::Exists(setup.CurrentKeysFile()));
+
+  link().readResult = true;
+  FileSystem::DeleteFile(setup.folders.TemplateFile());
+  EXPECT_FALSE(driver.ReadKeys());
+  EXPECT_EQ(driver.ErrorText(), DocumentDriver::kTemplateProblem);
+
+  setup.config.SetPathCurrentJob("");
+  EXPECT_FALSE(driver.ReadKeys());
+  EXPECT_NE(driver.ErrorText().find("PathCurrentJob"), std::string::npos);
+  EXPECT_EQ(console.reads, 3);
+}
+
+TEST_F(DocumentDriverTest, WriteReadBackFileWritesInkKeysAndItsArchiveCopy) {
+  setup.Set("InkKeys", 2);
+  DocumentDriver& driver = Driver();
+  link().pressKeys = {{250, 50}, {25, 0}};
+  ASSERT_TRUE(driver.ReadKeys()) << driver.ErrorText();
+  ASSERT_TRUE(driver.WriteReadBackFile()) << driver.ErrorText();
+
+  const std::string written = TextFile::ReadWholeFile(setup.ReadBackFile(), setup.clock);
+  EXPECT_NE(written.find("ZoneSettingsX=\"1.000 0.200\""), std::string::npos) << written;
+  const auto copies = FileSystem::List(setup.folders.applicationFolder + "/Logs", "*_InkKey.xml");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(FileSystem::ReadBytes(setup.folders.applicationFolder + "/Logs/" + copies[0].name),
+            FileSystem::ReadBytes(setup.ReadBackFile()));
+
+  FileSystem::WriteBytes(setup.folders.TemplateFile(), "<JDF><Broken");
+  EXPECT_FALSE(driver.WriteReadBackFile());
+  EXPECT_EQ(driver.ErrorText(), DocumentDriver::kTemplateProblem);
+}
+
+TEST_F(DocumentDriverTest, LinkOpenCloseAndReset) {
+  DocumentDriver& driver = Driver();
+  EXPECT_FALSE(driver.LinkOpen());
+  link().openResult = false;
+  EXPECT_FALSE(driver.OpenLink());
+  EXPECT_EQ(driver.ErrorText(), "port busy");
+  link().openResult = true;
+  EXPECT_TRUE(driver.OpenLink());
+  EXPECT_TRUE(driver.LinkOpen());
+  EXPECT_EQ(driver.ErrorText(), "");
+  driver.CloseLink();
+  EXPECT_FALSE(driver.LinkOpen());
+  link().openResult = false;
+  EXPECT_FALSE(driver.ResetLink());
+  EXPECT_FALSE(driver.LinkOpen());
+}
+
+}  // namespace
+}  // namespace inkbridge

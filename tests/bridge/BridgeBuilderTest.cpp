@@ -1,0 +1,139 @@
+#include "bridge/BridgeBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DriverSetup.h"
+#include "app/DocumentDriver.h"
+#include "documents/JobFiles.h"
+#include "platform/FileSystem.h"
+
+namespace inkbridge {
+namespace {
+
+using test::DriverSetup;
+
+struct SystemCase {
+  const char* system;
+  int pressType;
+  int pqcType;
+  int komoriType;
+  const char* console;
+  JobVariant job;
+  SelectionVariant selection;
+};
+
+std::vector<SystemCase> EverySystem() {
+  return {
+      {"MAN LoopLink", 0, 0, 0, "MAN LoopLink RCI console", JobVariant::ManLoopLink(),
+       SelectionVariant::ManLoopLink()},
+      {"MAN LoopLink", 1, 0, 0, "MAN LoopLink MAN WIN console", JobVariant::ManWin(),
+       SelectionVariant::ManWin()},
+      {"MAN LoopWeb", 0, 0, 0, "MAN LoopWeb System 90 console", JobVariant::ManLoopWebSerial(),
+       SelectionVariant::ManLoopWebSerial()},
+      {"MAN LoopWeb", 1, 0, 0, "MAN LoopWeb System 95 console", JobVariant::ManLoopWebArcnet(),
+       SelectionVariant::ManLoopWebArcnet()},
+      {"KBA Arcnet", 0, 0, 0, "KBA Arcnet", JobVariant::Kba(), SelectionVariant::Kba()},
+      {"kba ethernet", 1, 0, 0, "KBA Ethernet", JobVariant::Kba(), SelectionVariant::Kba()},
+      {"Komori", 0, 3, 2, "Komori console, protocol 10", JobVariant::Komori(10),
+       SelectionVariant::Komori()},
+      {"Komori", 0, 4, 7, "Komori console, protocol 7", JobVariant::Komori(7),
+       SelectionVariant::Komori()},
+      {"Komori", 0, 2, 7, "Komori console, protocol 0", JobVariant::Komori(0),
+       SelectionVariant::Komori()},
+      {"Shinohara", 1, 0, 0, "Shinohara", JobVariant::Shinohara(), SelectionVariant::Shinohara()},
+  };
+}
+
+std::unique_ptr<ConsoleDriver> Build(DriverSetup& setup) {
+  return BridgeBuilder(setup.config, setup.folders, setup.shell, setup.log, setup.clock,
+                       setup.languages)
+      .Build();
+}
+
+// A job of three front and three back separations, which fits the six units of the setup.
+std::string PutJob(DriverSetup& setup) {
+  const test::JobSide side(test::Separations("Ink", 3, "0.5"));
+  return setup.Put("x/preset/job.xml", test::JobXml(side, side));
+}
+
+void Configure(DriverSetup& setup, const SystemCase& c, bool demo) {
+  setup.config.SetSystem(c.system);
+  setup.config.SetPressType(c.pressType);
+  setup.Set("PQC_Type", c.pqcType);
+  setup.Set("Komori_Type", c.komoriType);
+  setup.config.SetDemoMode(demo);
+}
+
+TEST(BridgeBuilderTest, EachSystemGetsItsConsolesVariants) {
+  for (const SystemCase& c : EverySystem()) {
+    const std::string label = std::string(c.system) + " " + std::to_string(c.pressType);
+    DriverSetup setup;
+    Configure(setup, c, false);
+    const auto profile = BridgeBuilder::ProfileFor(setup.config);
+    ASSERT_TRUE(profile) << label;
+    EXPECT_EQ(profile->console, c.console) << label;
+    EXPECT_EQ(profile->job.name, c.job.name) << label;
+    EXPECT_EQ(profile->job.komoriProtocol, c.job.komoriProtocol) << label;
+    EXPECT_TRUE(profile->selection == c.selection) << label;
+
+    // The driver built carries that profile.
+    const auto driver = Build(setup);
+    const auto* document = dynamic_cast<const DocumentDriver*>(driver.get());
+    ASSERT_NE(document, nullptr) << label;
+    EXPECT_EQ(document->job().variant().name, c.job.name) << label;
+    EXPECT_TRUE(document->profile().selection == c.selection) << label;
+  }
+}
+
+TEST(BridgeBuilderTest, WithoutAConsoleDriverNothingPretendsToWork) {
+  for (const SystemCase& c : EverySystem()) {
+    DriverSetup setup;
+    Configure(setup, c, false);
+    const std::string job = PutJob(setup);
+    const auto driver = Build(setup);
+    const std::string reason = std::string("no console driver for ") + c.console + " in this build";
+    EXPECT_FALSE(driver->OpenLink()) << c.console;
+    EXPECT_FALSE(driver->LinkOpen()) << c.console;
+    EXPECT_EQ(driver->ErrorText(), reason);
+    EXPECT_EQ(driver->WriteJob(job, JobKind::kPreset), 2) << c.console;
+    EXPECT_EQ(driver->ErrorText(), reason);
+    EXPECT_FALSE(driver->ReadKeys()) << c.console;
+    EXPECT_FALSE(FileSystem::Exists(setup.CurrentKeysFile())) << c.console;
+  }
+}
+
+TEST(BridgeBuilderTest, DemoModeRunsEverySystemWithoutAPress) {
+  for (const SystemCase& c : EverySystem()) {
+    DriverSetup setup;
+    Configure(setup, c, true);
+    const std::string job = PutJob(setup);
+    const auto driver = Build(setup);
+    EXPECT_TRUE(driver->LinkOpen()) << c.console;
+    EXPECT_TRUE(driver->OpenLink()) << c.console;
+    EXPECT_EQ(driver->WriteJob(job, JobKind::kPreset), 0) << c.console << driver->ErrorText();
+    ASSERT_TRUE(driver->ReadKeys()) << c.console << ": " << driver->ErrorText();
+    ASSERT_TRUE(driver->WriteReadBackFile()) << c.console << ": " << driver->ErrorText();
+    // What the suite gets back are the demo keys, whatever job was written before.
+    const std::string keys = FileSystem::ReadBytes(setup.ReadBackFile()).value_or("");
+    EXPECT_NE(keys.find("Separation=\"PANTONE 286 C\""), std::string::npos) << c.console;
+    EXPECT_TRUE(FileSystem::IsFile(setup.CurrentKeysFile())) << c.console;
+  }
+}
+
+TEST(BridgeBuilderTest, AnUnknownSystemIsRefusedEvenInDemoMode) {
+  for (bool demo : {false, true}) {
+    DriverSetup setup;
+    setup.config.SetSystem("Heidelberg");
+    setup.config.SetDemoMode(demo);
+    EXPECT_FALSE(BridgeBuilder::ProfileFor(setup.config));
+    const auto driver = Build(setup);
+    EXPECT_FALSE(driver->OpenLink());
+    EXPECT_NE(driver->ErrorText().find("unknown press system \"Heidelberg\""), std::string::npos)
+        << driver->ErrorText();
+  }
+}
+
+}  // namespace
+}  // namespace inkbridge
