@@ -28,7 +28,7 @@ MainDialog::MainDialog(MainDialogParts parts)
       driver_(parts.driver),
       switchBox_(parts.switchBox),
       languages_(parts.languages),
-      applicationFolder_(std::move(parts.applicationFolder)),
+      folders_(std::move(parts.folders)),
       titleSuffix_(std::move(parts.titleSuffix)),
       profile_(SystemProfile::For(config_.GetSystem(), config_.GetPressType())) {
   loop_.SetTimerHandler([this](unsigned id) { OnTimer(id); });
@@ -66,7 +66,7 @@ void MainDialog::ShowActivity(const std::string& key) {
 }
 
 std::string MainDialog::Folder(const std::string& configured) const {
-  return FileSystem::NativePath(configured);
+  return folders_.Configured(configured);
 }
 
 std::string MainDialog::ScanRcvFile() const {
@@ -82,7 +82,7 @@ std::string MainDialog::SynchronizeFile() const {
 }
 
 std::string MainDialog::LogsFolder() const {
-  return FileSystem::Join(applicationFolder_, "Logs");
+  return FileSystem::Join(folders_.applicationFolder, "Logs");
 }
 
 bool MainDialog::Start() {
@@ -93,8 +93,11 @@ bool MainDialog::Start() {
     shell_.ShowMessage("", reason);
     return false;
   }
+  // The KBA systems start without an open link: their link opens with the first exchange.
   const bool kba = profile_.timerId == kTimerKba;
-  if (!kba && !driver_.LinkOpen()) {
+  const bool linkOpen = driver_.OpenLink();
+  if (!linkOpen && kba) Log("The console link is not open yet: " + driver_.ErrorText(), kRed);
+  if (!linkOpen && !kba) {
     const std::string reason =
         "Start refused: the console link is not open. " + driver_.ErrorText();
     Log(reason, kRed);
@@ -102,7 +105,7 @@ bool MainDialog::Start() {
     return false;
   }
 
-  config_.ReadOptimizedTransfer(applicationFolder_);
+  config_.ReadOptimizedTransfer(folders_.applicationFolder);
   running_ = true;
   shell_.SetLoopRunning(true);
   // Requests left from before the start are stale: the suite asks again.
@@ -218,7 +221,7 @@ void MainDialog::WriteJob(const JobFound& job) {
     lastTransferTime_ = NowSeconds();
     FileSystem::CreateFolders(Folder(config_.GetPathLoopKeysSND()));
     FileSystem::CopyFile(job.path,
-                         FileSystem::Join(applicationFolder_, "Templates/CVL_PresetHistory.xml"));
+                         FileSystem::Join(folders_.applicationFolder, "Templates/CVL_PresetHistory.xml"));
   } else {
     Log(driver_.ErrorText().empty() ? "Writing to the console failed" : driver_.ErrorText(), kRed);
   }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/AppFolders.h"
 #include "app/ConsoleDriver.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
@@ -27,7 +28,7 @@ struct MainDialogParts {
   ConsoleDriver& driver;
   RelaySwitchBox& switchBox;
   LanguageTable& languages;
-  std::string applicationFolder;
+  AppFolders folders;
   std::string titleSuffix;  // " - v" and the version
 };
 
@@ -91,7 +92,7 @@ class MainDialog {
   ConsoleDriver& driver_;
   RelaySwitchBox& switchBox_;
   LanguageTable& languages_;
-  std::string applicationFolder_;
+  AppFolders folders_;
   std::string titleSuffix_;
   SystemProfile profile_;
 

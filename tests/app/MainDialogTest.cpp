@@ -55,8 +55,9 @@ class FakeDriver final : public ConsoleDriver {
   }
   bool ResetLink() override {
     ++resets;
-    return true;
+    return linkOpen;
   }
+  bool OpenLink() override { return linkOpen; }
   void CloseLink() override { ++closes; }
   bool LinkOpen() const override { return linkOpen; }
   std::string ErrorText() const override { return "console said no"; }
@@ -118,7 +119,8 @@ struct Bench {
     if (!dialog) {
       dialog = std::make_unique<MainDialog>(MainDialogParts{config, log, shell, loop, clock,
                                                             *driver, switchBox, languages,
-                                                            dir.path(), " - v10.25.11.04"});
+                                                            AppFolders{dir.path(), dir / "appdata", "/NR/x/"},
+                                                            " - v10.25.11.04"});
       driver->dialog = dialog.get();
     }
     return *dialog;
