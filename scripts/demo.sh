@@ -9,3 +9,4 @@ build=${INKBRIDGE_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINKBRIDGE_BUILD_TESTS=OFF
 cmake --build "$build" -j "$(nproc)" --target inkbridge
 "$build/bin/inkbridge" --version
+"$build/bin/inkbridge" demo --once

@@ -66,7 +66,7 @@ void MainDialog::ShowActivity(const std::string& key) {
 }
 
 std::string MainDialog::Folder(const std::string& configured) const {
-  return folders_.Configured(configured);
+  return FileSystem::NativePath(folders_.Configured(configured));
 }
 
 std::string MainDialog::ScanRcvFile() const {

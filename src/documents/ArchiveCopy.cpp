@@ -52,4 +52,20 @@ bool ArchiveCopy(std::string_view folder, std::string_view baseName, std::string
   return copied;
 }
 
+bool ArchiveAppend(std::string_view folder, std::string_view baseName, std::string_view sourcePath,
+                   Clock& clock) {
+  if (sourcePath.empty() || !FileSystem::IsFile(sourcePath)) return false;
+  const std::string target = FileSystem::Join(folder, ArchiveName(clock.Local(), baseName));
+  bool copied = false;
+  if (FileSystem::IsFile(target)) {
+    auto earlier = FileSystem::ReadBytes(target);
+    auto added = FileSystem::ReadBytes(sourcePath);
+    copied = earlier && added && FileSystem::WriteBytes(target, *earlier + *added);
+  } else {
+    copied = FileSystem::CopyFile(sourcePath, target, true);
+  }
+  clock.SleepMs(50);
+  return copied;
+}
+
 }  // namespace inkbridge

@@ -15,6 +15,12 @@ namespace inkbridge {
 bool ArchiveCopy(std::string_view folder, std::string_view baseName, std::string_view sourcePath,
                  bool prune, Clock& clock = Clock::System());
 
+// As ArchiveCopy without pruning, but a copy already made in the same second is extended by the
+// source's bytes instead of replaced: for files whose every byte counts, such as the activity log,
+// which can be started anew twice in one second.
+bool ArchiveAppend(std::string_view folder, std::string_view baseName, std::string_view sourcePath,
+                   Clock& clock = Clock::System());
+
 // The name a copy made at the given local time gets.
 std::string ArchiveName(const BrokenDownTime& local, std::string_view baseName);
 

@@ -115,7 +115,9 @@ void ActivityLog::LogText(std::string_view text, int colour, bool newFile, bool 
   std::string record = Timestamp(false);
   if (newFile) {
     record = Header(record);
-    ArchiveCopy(LogsFolder(), kLogName, FileSystem::Join(LogsFolder(), kLogName), false, clock_);
+    // Two new files within one second would share the dated name: the second copy is added to
+    // the first so no record is lost.
+    ArchiveAppend(LogsFolder(), kLogName, FileSystem::Join(LogsFolder(), kLogName), clock_);
     DropFile();
     clock_.SleepMs(50);
   }

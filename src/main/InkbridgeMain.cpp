@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
   inkbridge::AddConfigVerb(app, exitCode);
   inkbridge::AddLogVerb(app, exitCode);
   inkbridge::AddInspectVerb(app, exitCode);
+  inkbridge::AddRunVerb(app, exitCode);
+  inkbridge::AddDemoVerb(app, exitCode);
 
   CLI11_PARSE(app, argc, argv);
   return exitCode;

@@ -50,7 +50,8 @@ struct ConsoleChoice {
 
 // The KBA and Komori installations count keys from 0 to 100, the others to 250.
 int DefaultMaxRange(const std::string& system) {
-  return CaselessCompare::Equal(system, "KBA Arcnet") || CaselessCompare::Equal(system, "KBA Ethernet") ||
+  return CaselessCompare::Equal(system, "KBA Arcnet") ||
+                 CaselessCompare::Equal(system, "KBA Ethernet") ||
                  CaselessCompare::Equal(system, "Komori")
              ? 100
              : 250;
@@ -76,10 +77,14 @@ std::string KeyText(const JobVariant& variant, const std::int32_t* key) {
 
 std::string TransferModeText(int mode) {
   switch (mode) {
-    case 1: return "1 (front side only)";
-    case 2: return "2 (back side only)";
-    case 3: return "3 (both sides)";
-    default: return "0 (nothing)";
+    case 1:
+      return "1 (front side only)";
+    case 2:
+      return "2 (back side only)";
+    case 3:
+      return "3 (both sides)";
+    default:
+      return "0 (nothing)";
   }
 }
 
@@ -97,9 +102,10 @@ void PrintUnits(const InkKeyJob& job, bool statusRead, std::ostream& out) {
   for (int i = 0; i < job.settings().units; ++i) {
     const InkUnit& unit = job.units[i];
     char head[160];
-    std::snprintf(head, sizeof head, "unit %2d  %-5s  %-20s used %d  transfer %d  sweep %-4s keys %d",
-                  i + 1, job.IsFrontUnit(i) ? "front" : "back", unit.separationName.c_str(),
-                  unit.used, unit.transfer, unit.inkSweep.c_str(), unit.keyCount / width);
+    std::snprintf(head, sizeof head,
+                  "unit %2d  %-5s  %-20s used %d  transfer %d  sweep %-4s keys %d", i + 1,
+                  job.IsFrontUnit(i) ? "front" : "back", unit.separationName.c_str(), unit.used,
+                  unit.transfer, unit.inkSweep.c_str(), unit.keyCount / width);
     out << head << "\n";
     std::vector<std::int32_t> sent(InkUnit::kMaxKeyEntries);
     const int count = job.GetUnitKeys(i, sent);
@@ -123,8 +129,8 @@ void PrintUnits(const InkKeyJob& job, bool statusRead, std::ostream& out) {
 
 // Loads the job for one console and prints it; 0 when the console would take the job.
 int InspectFor(const InspectRequest& request, const ConsoleChoice& console, std::ostream& out) {
-  const auto variant = JobVariant::ForSystem(console.system, console.pressType, request.pqcType,
-                                             request.komoriType);
+  const auto variant =
+      JobVariant::ForSystem(console.system, console.pressType, request.pqcType, request.komoriType);
   if (!variant) {
     out << "unknown system \"" << console.system
         << "\" (MAN LoopLink, MAN LoopWeb, KBA Arcnet, KBA Ethernet, Komori, Shinohara)\n";
@@ -144,9 +150,8 @@ int InspectFor(const InspectRequest& request, const ConsoleChoice& console, std:
   if (console.system.size() >= 3 && CaselessCompare::Equal(console.system.substr(0, 3), "MAN")) {
     out << ", PressType " << console.pressType;
   }
-  out << "): " << settings.units << " units, " << settings.keysPerUnit
-      << " keys, MaxRange " << settings.maxRange << ", key values " << range.lowest << ".."
-      << range.highest << "\n";
+  out << "): " << settings.units << " units, " << settings.keysPerUnit << " keys, MaxRange "
+      << settings.maxRange << ", key values " << range.lowest << ".." << range.highest << "\n";
 
   JobLoadOptions options;
   options.keyStatusPath = request.statusPath;
@@ -225,10 +230,12 @@ void AddInspectVerb(CLI::App& app, int& exitCode) {
                    "MAN consoles: 0 RCI / System 90, 1 MAN WIN / System 95")
       ->capture_default_str();
   verb->add_option("--units", request->units, "Printing units (at most 12)")->capture_default_str();
-  verb->add_option("--keys", request->keys, "Ink keys per unit (at most 100)")->capture_default_str();
+  verb->add_option("--keys", request->keys, "Ink keys per unit (at most 100)")
+      ->capture_default_str();
   verb->add_option("--max-range", request->maxRange,
                    "Console value of a fully open key (default 250; KBA and Komori 100)");
-  verb->add_option("--pqc-type", request->pqcType, "Komori PQC type, 3 or 4")->capture_default_str();
+  verb->add_option("--pqc-type", request->pqcType, "Komori PQC type, 3 or 4")
+      ->capture_default_str();
   verb->add_option("--komori-type", request->komoriType, "Komori console type")
       ->capture_default_str();
   verb->add_flag("--reverse-front-send", request->reverseFrontSend,

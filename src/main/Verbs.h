@@ -23,4 +23,10 @@ void AddLogVerb(CLI::App& app, int& exitCode);
 // inkbridge inspect JOBFILE: what a console would receive from a job file.
 void AddInspectVerb(CLI::App& app, int& exitCode);
 
+// inkbridge run (also without a verb): the bridge in the current folder until SIGINT or SIGTERM.
+void AddRunVerb(CLI::App& app, int& exitCode);
+
+// inkbridge demo [--folder DIR] [--once]: a demo press in a fresh folder, a scan and a preset.
+void AddDemoVerb(CLI::App& app, int& exitCode);
+
 }  // namespace inkbridge

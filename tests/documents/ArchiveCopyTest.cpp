@@ -31,6 +31,21 @@ TEST(ArchiveCopyTest, CopiesUnderTheLocalTimeAndWaits) {
   EXPECT_EQ(FileSystem::List(dir / "Logs").size(), 1u);
 }
 
+TEST(ArchiveCopyTest, AppendKeepsEveryCopyOfTheSameSecond) {
+  TempFolder dir;
+  FakeClock clock(kNow);
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "log.html", "first;"));
+  EXPECT_TRUE(ArchiveAppend(dir.path(), "log.html", dir / "log.html", clock));
+  clock.SetNowMs(kNow);
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "log.html", "second;"));
+  EXPECT_TRUE(ArchiveAppend(dir.path(), "log.html", dir / "log.html", clock));
+  EXPECT_EQ(FileSystem::ReadBytes(dir / "20260315_140509_log.html").value_or(""), "first;second;");
+  clock.SetNowMs(kNow + 1000);
+  EXPECT_TRUE(ArchiveAppend(dir.path(), "log.html", dir / "log.html", clock));
+  EXPECT_EQ(FileSystem::ReadBytes(dir / "20260315_140510_log.html").value_or(""), "second;");
+  EXPECT_FALSE(ArchiveAppend(dir.path(), "log.html", dir / "missing.html", clock));
+}
+
 TEST(ArchiveCopyTest, FailuresAreSilent) {
   TempFolder dir;
   FakeClock clock(kNow);

@@ -1,0 +1,100 @@
+#include "bridge/Bridge.h"
+
+#include "app/LoopMessages.h"
+#include "bridge/BridgeBuilder.h"
+#include "platform/FileSystem.h"
+#include "platform/ProcessLauncher.h"
+#include "platform/SpecialFolders.h"
+
+namespace inkbridge {
+
+namespace {
+
+constexpr int kRed = 1;
+constexpr int kGray = 4;
+
+SwitchBoxSettings SwitchBoxSettingsOf(const LoopConfig& config, const std::string& suiteFolder) {
+  SwitchBoxSettings s;
+  s.control = config.GetSwitchboxControl();
+  s.demoMode = config.GetDemoMode();
+  s.relayNumber = config.GetSwitchboxRelayNumber();
+  s.relayPort1 = config.GetSwitchboxRelayPort1();
+  s.relayPort2 = config.GetSwitchboxRelayPort2();
+  s.ip = config.GetSwitchboxIP();
+  s.companionPath =
+      RelaySwitchBox::CompanionPath(SpecialFolders::Path(SpecialFolder::ProgramFiles), suiteFolder);
+  s.commandFolder =
+      RelaySwitchBox::CommandFolder(SpecialFolders::Path(SpecialFolder::Documents), suiteFolder);
+  return s;
+}
+
+}  // namespace
+
+Bridge::Bridge(LoopApp& app, Shell& shell, MessageLoop& loop, Clock& clock)
+    : app_(app),
+      shell_(shell),
+      loop_(loop),
+      clock_(clock),
+      folders_(AppFolders::Of(app)),
+      watcher_(loop, clock) {
+  driver_ = BridgeBuilder(app_.config(), folders_, shell_, app_.log(), clock_).Build();
+  switchBox_ = std::make_unique<RelaySwitchBox>(
+      SwitchBoxSettingsOf(app_.config(), app_.suiteDataFolder().folder()),
+      ProcessLauncher::System(), clock_,
+      [this](int colour, const std::string& text) { app_.log().LogText(text, colour); });
+  dialog_ = std::make_unique<MainDialog>(
+      MainDialogParts{app_.config(), app_.log(), shell_, loop_, clock_, *driver_, *switchBox_,
+                      LanguageTable::Instance(), folders_, app_.titleSuffix()});
+}
+
+Bridge::~Bridge() {
+  Close();
+}
+
+void Bridge::Open() {
+  if (!driver_->OpenLink()) app_.log().LogText(driver_->ErrorText(), kRed);
+  switchBox_->Start();
+  StartWatchers();
+  std::string reason;
+  std::string detail;
+  if (!pipe_.Start(
+          [this](const std::string& message) {
+            // The reader thread only hands the text over; the loop shows it.
+            loop_.PostTask([this, message] { shell_.ShowMessage("", message); });
+          },
+          reason, &detail)) {
+    shell_.ShowMessage("", reason);
+    app_.log().LogText(reason + ": " + detail, kRed);
+  }
+}
+
+void Bridge::StartWatchers() {
+  const LoopConfig& config = app_.config();
+  std::vector<WatchEntry> entries;
+  // A file arriving in a job or request folder runs a tick at once instead of at the next second.
+  for (const std::string& folder :
+       {config.GetPathPresetRCV(), config.GetPathLoopKeysRCV(), config.GetPathScanRCV(),
+        config.GetPathCommands(), config.GetPathSynchronize()}) {
+    std::string path = folders_.Configured(folder);
+    if (path.empty()) continue;
+    FileSystem::CreateFolders(path);
+    entries.push_back(WatchEntry::Folder(path, "*.xml", kMsgRunTickNow, kJobFolderSettleMs));
+  }
+  std::string note;
+  if (!watcher_.Start(std::move(entries), note)) {
+    app_.log().LogText("The exchange folders are not watched: " + note, kRed);
+  } else if (!note.empty()) {
+    app_.log().LogText(note, kGray);
+  }
+}
+
+void Bridge::Close() {
+  if (closed_) return;
+  closed_ = true;
+  dialog_->Stop();
+  watcher_.Stop();
+  pipe_.Stop();
+  switchBox_->Shutdown(dialog_->profile().secondRelayPort);
+}
+
+}  // namespace inkbridge

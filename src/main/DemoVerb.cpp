@@ -1,0 +1,178 @@
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "bridge/DemoFolder.h"
+#include "documents/XmlNode.h"
+#include "main/RunBridge.h"
+#include "main/Verbs.h"
+#include "platform/FileSystem.h"
+
+namespace inkbridge {
+
+namespace embedded {
+extern const std::string_view kTemplateXml;
+extern const std::string_view kDemoKeysXml;
+extern const std::string_view kDemoPresetXml;
+}  // namespace embedded
+
+namespace {
+
+constexpr std::int64_t kStepTimeoutMs = 30000;
+
+struct DemoOptions {
+  std::string folder;
+  bool once = false;
+};
+
+void Say(const std::string& text) {
+  std::printf("demo: %s\n", text.c_str());
+  std::fflush(stdout);
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+  Clock& clock = Clock::System();
+  const std::int64_t end = clock.SteadyMs() + kStepTimeoutMs;
+  while (!done()) {
+    if (clock.SteadyMs() > end) return false;
+    clock.SleepMs(50);
+  }
+  return true;
+}
+
+// Drops a file the way the suite should: written under another name, then renamed into place.
+bool Drop(const std::string& path, std::string_view text) {
+  const std::string partial = path + ".part";
+  return FileSystem::WriteBytes(partial, text) && FileSystem::ReplaceFile(partial, path);
+}
+
+std::string TransferResult(const std::string& statusFile) {
+  std::string text = FileSystem::ReadBytes(statusFile).value_or("");
+  XmlNode root;
+  if (!root.Load(text)) return {};
+  XmlNode* command = root.FindDescendant("nr:command");
+  return command != nullptr ? command->GetAttributeValue("Transfer") : std::string();
+}
+
+int CountUnits(const std::string& inkKeysFile) {
+  std::string text = FileSystem::ReadBytes(inkKeysFile).value_or("");
+  XmlNode root;
+  if (!root.Load(text)) return 0;
+  int units = 0;
+  for (const char* side : {"Front", "Back"}) {
+    XmlNode* partition = root.FindDescendantWithAttribute("InkZoneProfile", "Side", side, 0);
+    if (partition == nullptr) continue;
+    for (const auto& child : partition->children()) {
+      if (child->FindAttribute("ZoneSettingsX") != nullptr) ++units;
+    }
+  }
+  return units;
+}
+
+// What the suite would do: ask for the keys, then send a job; each step is checked in the files
+// the suite would read.
+bool RunScript(const DemoFolder& demo) {
+  bool ok = true;
+  Say("asking for the press's keys (Scan.xml into " + demo.ScanRequestFolder() + ")");
+  const std::string answer = FileSystem::Join(demo.ScanAnswerFolder(), "Scan.xml");
+  const std::string inkKeys = FileSystem::Join(demo.KeysOutFolder(), "InkKeys.xml");
+  Drop(FileSystem::Join(demo.ScanRequestFolder(), "Scan.xml"), "<Scan/>");
+  if (WaitFor([&] { return FileSystem::Exists(answer) && FileSystem::Exists(inkKeys); })) {
+    Say("scan answered: " + inkKeys + " holds " + std::to_string(CountUnits(inkKeys)) +
+        " units read from the demo press");
+  } else {
+    Say("the scan request was not answered in time");
+    ok = false;
+  }
+
+  const std::string preset = FileSystem::Join(demo.PresetFolder(), "DemoPreset.xml");
+  const std::string status = FileSystem::Join(demo.CommandsFolder(), "statusCVLoopMAN.xml");
+  Say("sending a preset (" + preset + ")");
+  Drop(preset, embedded::kDemoPresetXml);
+  if (WaitFor([&] { return !FileSystem::Exists(preset) && FileSystem::Exists(status); })) {
+    const std::string result = TransferResult(status);
+    Say("preset written to the console; " + status + " says \"" + result + "\"");
+    ok = ok && result == "OK";
+  } else {
+    Say("the preset was not taken in time");
+    ok = false;
+  }
+  Say("the activity log: inkbridge log " + demo.Path("Logs/logLOOP.html"));
+  return ok;
+}
+
+std::string MakeFolder(const std::string& given, std::string& reason) {
+  if (!given.empty()) {
+    if (!FileSystem::CreateFolders(given)) reason = "cannot create " + given;
+    return std::filesystem::absolute(given).string();
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / "inkbridge-demo-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    reason = "cannot create a folder under " + std::filesystem::temp_directory_path().string();
+    return {};
+  }
+  return pattern;
+}
+
+int RunDemo(const DemoOptions& options) {
+  std::string reason;
+  const std::string folder = MakeFolder(options.folder, reason);
+  if (!reason.empty()) {
+    std::fprintf(stderr, "inkbridge demo: %s\n", reason.c_str());
+    return 2;
+  }
+  DemoFolder demo(folder);
+  if (!demo.Create({embedded::kTemplateXml, embedded::kDemoKeysXml, embedded::kDemoPresetXml},
+                   reason)) {
+    std::fprintf(stderr, "inkbridge demo: %s\n", reason.c_str());
+    return 2;
+  }
+  // The suite's own folders are the demo's too: nothing outside it is read or written.
+  ::setenv("INKBRIDGE_DOCUMENTS", demo.Documents().c_str(), 1);
+  ::setenv("INKBRIDGE_APPDATA", demo.ApplicationData().c_str(), 1);
+  ::setenv("INKBRIDGE_PROGRAMFILES", demo.Path("suite/programs").c_str(), 1);
+  ::setenv("INKBRIDGE_COMMONAPPDATA", demo.Path("suite/common").c_str(), 1);
+  Say("application folder " + folder + " (a MAN RCI press in DemoMode: no device is opened)");
+
+  LoopAppOptions app;
+  app.applicationFolder = folder;
+  app.family = "man";
+  bool scriptOk = false;
+  std::thread script;
+  int code = RunBridge(app, [&](Bridge& bridge, MessageLoop& loop) {
+    script = std::thread([&, once = options.once] {
+      scriptOk = RunScript(demo);
+      if (once) {
+        loop.PostTask([&bridge, &loop] {
+          bridge.Close();
+          loop.Quit();
+        });
+      } else {
+        Say("the bridge keeps running: drop job files into " + demo.PresetFolder() +
+            "; Ctrl-C ends it");
+      }
+    });
+  });
+  if (script.joinable()) script.join();
+  if (code != 0) return code;
+  return options.once && !scriptOk ? 1 : 0;
+}
+
+}  // namespace
+
+void AddDemoVerb(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<DemoOptions>();
+  CLI::App* verb = app.add_subcommand(
+      "demo",
+      "Set up a demo press in a fresh folder, run the bridge there and show a scan and a "
+      "preset going through");
+  verb->add_option("--folder", options->folder,
+                   "The demo application folder (default: a new "
+                   "folder under the temporary folder)");
+  verb->add_flag("--once", options->once, "Exit after the scan and the preset went through");
+  verb->callback([options, &exitCode] { exitCode = RunDemo(*options); });
+}
+
+}  // namespace inkbridge
