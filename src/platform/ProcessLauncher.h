@@ -1,30 +1,29 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/Clock.h"
-
 namespace inkbridge {
 
-// Starting, finding and ending the companion programs the bridge hands work to. A program is
-// started from its path with an argument list, never through a shell and never looked up in PATH,
-// so nothing in a path or an argument is ever interpreted. A process is ended only when this
-// launcher started it from the same program, or when it runs the same executable file under the
-// same user. Tests derive from it to stand in for the process list.
+// Starting, finding and ending the companion programs the bridge hands work to, through
+// `Processes`, remembering the children it started. A program is started from its path with an
+// argument list, never through a shell and never looked up in PATH, so nothing in a path or an
+// argument is ever interpreted. A process is ended only when it runs as this user and either this
+// launcher started it from the same program or it runs the same executable file. Tests derive from
+// it to stand in for the process list.
 class ProcessLauncher {
  public:
-  explicit ProcessLauncher(Clock& clock = Clock::System());
+  ProcessLauncher() = default;
   virtual ~ProcessLauncher() = default;
   ProcessLauncher(const ProcessLauncher&) = delete;
   ProcessLauncher& operator=(const ProcessLauncher&) = delete;
 
-  // Starts program with arguments (argv[0] is the program itself), standard input from the null
-  // device, in a process group of its own so that a Ctrl-C meant for the bridge does not reach it.
-  // Returns the process id, or -1 with a reason.
+  // Starts program with arguments (argv[0] is the program itself) as Processes::Launch does, in
+  // the current folder. Returns the process id, or -1 with a reason.
   virtual int Launch(std::string_view program, const std::vector<std::string>& arguments,
                      std::string& reason);
 
@@ -40,7 +39,7 @@ class ProcessLauncher {
   // Never ends the calling process.
   virtual bool End(int pid, std::string_view executable, std::string& reason);
 
-  // Waits up to timeoutMs for a child of this launcher to end and collects it. True when it ended;
+  // Waits up to timeoutMs for pid to end and collects it when it is a child. True when it ended;
   // exitCode gets its exit status (128 + signal number when a signal ended it).
   bool WaitForExit(int pid, std::int64_t timeoutMs, int* exitCode = nullptr);
 
@@ -48,13 +47,13 @@ class ProcessLauncher {
   static ProcessLauncher& System();
 
  private:
-  bool MayEnd(int pid, std::string_view executable);
-  bool WaitGone(int pid, std::int64_t timeoutMs);
+  bool IsChild(int pid);
+  bool StartedFrom(int pid, std::string_view program);
   void Forget(int pid);
 
-  Clock& clock_;
   std::mutex mutex_;
-  // Children started here, with the program they were started from.
+  // Children started here and not collected yet, with the program they were started from. While
+  // a child is not collected its id cannot pass to another process.
   std::map<int, std::string> children_;
 };
 

@@ -1,7 +1,6 @@
 #include "platform/Processes.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -48,26 +47,64 @@ bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-// The real user id of a process, or -1.
-long RealUserOf(int pid) {
+// True when pid runs as this process's user: both its real user (whose process it is) and its
+// effective one (whose rights it has), so a set-user program started by the user is not counted.
+bool SameUser(int pid) {
   std::string status = FileSystem::ReadBytes(ProcPath(pid, "status")).value_or(std::string());
   auto at = status.find("\nUid:");
-  if (at == std::string::npos) return -1;
+  if (at == std::string::npos) return false;
   const char* p = status.c_str() + at + 5;
-  char* end = nullptr;
-  long uid = std::strtol(p, &end, 10);
-  return end == p ? -1 : uid;
+  const long self = static_cast<long>(::getuid());
+  for (int field = 0; field < 2; ++field) {  // real, then effective
+    char* end = nullptr;
+    long uid = std::strtol(p, &end, 10);
+    if (end == p || uid != self) return false;
+    p = end;
+  }
+  return true;
 }
 
-std::string NameOf(int pid) {
-  std::string exe = Processes::ExecutableOf(pid);
-  if (!exe.empty()) return FileSystem::FileName(exe);
+// The same file, however the path is spelled; a file replaced on disk since the process started
+// is recognised by its former path.
+bool SameExecutable(int pid, std::string_view executable) {
+  struct stat running {};
+  struct stat wanted {};
+  std::string native = FileSystem::NativePath(executable);
+  if (::stat(native.c_str(), &wanted) != 0) return false;
+  if (::stat(ProcPath(pid, "exe").c_str(), &running) == 0 && running.st_dev == wanted.st_dev &&
+      running.st_ino == wanted.st_ino) {
+    return true;
+  }
+  std::string link = ReadLink(ProcPath(pid, "exe"));
+  if (!EndsWith(link, kDeletedSuffix)) return false;
+  link.resize(link.size() - kDeletedSuffix.size());
+  char resolved[PATH_MAX];
+  return ::realpath(native.c_str(), resolved) != nullptr && link == resolved;
+}
+
+std::string FirstCommandWord(int pid) {
   std::string cmdline = FileSystem::ReadBytes(ProcPath(pid, "cmdline")).value_or(std::string());
-  std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
-  if (!argv0.empty()) return FileSystem::FileName(argv0);
+  return cmdline.substr(0, cmdline.find('\0'));
+}
+
+// Whether a process goes by name: its executable's file name or that of its first command-line
+// word (a script, or a program started under another name); without either, the short name the
+// kernel keeps.
+bool GoesBy(int pid, const std::string& executable, std::string_view name) {
+  if (!executable.empty() && CaselessCompare::Equal(FileSystem::FileName(executable), name))
+    return true;
+  std::string argv0 = FirstCommandWord(pid);
+  if (!argv0.empty()) return CaselessCompare::Equal(FileSystem::FileName(argv0), name);
+  if (!executable.empty()) return false;
   std::string comm = FileSystem::ReadBytes(ProcPath(pid, "comm")).value_or(std::string());
   while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\r')) comm.pop_back();
-  return comm;
+  return CaselessCompare::Equal(comm, name);
+}
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
 }
 
 int OpenPidFd(int pid) {
@@ -91,6 +128,7 @@ bool SendSignal(int pidfd, int pid, int signal) {
 // A process that has ended but was not yet collected by its parent.
 bool IsZombie(int pid) {
   std::string stat = FileSystem::ReadBytes(ProcPath(pid, "stat")).value_or(std::string());
+  // The command name in parentheses may itself hold ')' or blanks; the state follows the last ')'.
   auto close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
@@ -115,8 +153,7 @@ bool WaitGone(int pidfd, int pid, int timeoutMs) {
     return n > 0;
   }
   for (int waited = 0; waited <= timeoutMs; waited += 20) {
-    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-    if (IsZombie(pid)) return true;
+    if (!Processes::IsAlive(pid)) return true;
     SleepBriefly();
   }
   return false;
@@ -142,16 +179,19 @@ std::string Processes::WorkingFolderOf(int pid) {
   return ReadLink(ProcPath(pid, "cwd"));
 }
 
-std::vector<int> Processes::FindByName(std::string_view name) {
+std::vector<int> Processes::FindByName(std::string_view name, Among among) {
   std::vector<int> found;
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return found;
   while (struct dirent* entry = ::readdir(proc)) {
     char* end = nullptr;
-    long pid = std::strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0' || pid <= 0) continue;
-    if (CaselessCompare::Equal(NameOf(static_cast<int>(pid)), name))
-      found.push_back(static_cast<int>(pid));
+    long number = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || number <= 0 || number > INT_MAX) continue;
+    int pid = static_cast<int>(number);
+    std::string executable = ExecutableOf(pid);
+    // An unreadable executable is a process that has gone, a zombie, or one of another user.
+    if (among == Among::ThisUser && (executable.empty() || !SameUser(pid))) continue;
+    if (GoesBy(pid, executable, name)) found.push_back(pid);
   }
   ::closedir(proc);
   std::sort(found.begin(), found.end());
@@ -167,25 +207,17 @@ bool Processes::WorksIn(int pid, std::string_view folder) {
 }
 
 bool Processes::RunsSameProgram(int pid, std::string_view executable) {
-  if (pid <= 0 || executable.empty()) return false;
-  if (RealUserOf(pid) != static_cast<long>(::getuid())) return false;
-  struct stat running {};
-  struct stat wanted {};
-  std::string native = FileSystem::NativePath(executable);
-  if (::stat(native.c_str(), &wanted) != 0) return false;
-  if (::stat(ProcPath(pid, "exe").c_str(), &running) == 0 && running.st_dev == wanted.st_dev &&
-      running.st_ino == wanted.st_ino) {
-    return true;
-  }
-  // A program replaced on disk since that process started still counts as the same program.
-  std::string link = ReadLink(ProcPath(pid, "exe"));
-  if (!EndsWith(link, kDeletedSuffix)) return false;
-  link.resize(link.size() - kDeletedSuffix.size());
-  char resolved[PATH_MAX];
-  return ::realpath(native.c_str(), resolved) != nullptr && link == resolved;
+  return pid > 0 && !executable.empty() && SameUser(pid) && SameExecutable(pid, executable);
 }
 
-bool Processes::EndProcess(int pid, std::string_view executable, std::string& reason) {
+bool Processes::IsAlive(int pid) {
+  if (pid <= 0) return false;
+  if (::kill(pid, 0) != 0 && errno != EPERM) return false;
+  return !IsZombie(pid);
+}
+
+bool Processes::EndProcess(int pid, std::string_view executable, std::string& reason,
+                           Started started) {
   if (pid <= 0 || pid == CurrentId()) {
     reason = "not ending process " + std::to_string(pid) + ": it is this process";
     return false;
@@ -197,8 +229,10 @@ bool Processes::EndProcess(int pid, std::string_view executable, std::string& re
     reason = "process " + std::to_string(pid) + " does not exist";
     return false;
   }
+  bool ours = !executable.empty() && SameUser(pid) &&
+              (started == Started::ByCaller || SameExecutable(pid, executable));
   bool ended = false;
-  if (!RunsSameProgram(pid, executable)) {
+  if (!ours) {
     reason = "not ending process " + std::to_string(pid) +
              ": it belongs to another user or runs another program than " + std::string(executable);
   } else if (!SendSignal(pidfd, pid, SIGTERM)) {
@@ -221,21 +255,44 @@ int Processes::Launch(std::string_view program, const std::vector<std::string>& 
     reason = "no program to start";
     return -1;
   }
+  // posix_spawn, not posix_spawnp, and a bare name made explicit: never looked up in PATH.
   if (path.find('/') == std::string::npos) path = "./" + path;
 
   std::vector<std::string> args;
+  args.reserve(arguments.size() + 1);
   args.push_back(std::string(program));
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   std::string folder = FileSystem::NativePath(workingFolder);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // Signals the bridge ignores (SIGIO for its file leases, SIGPIPE for its sockets) would stay
+  // ignored across exec, and the bridge's threads block SIGINT and SIGTERM for the thread that
+  // waits for them: the child gets the defaults and an empty mask, so it can still be stopped.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGIO);
+  sigaddset(&defaults, SIGPIPE);
+  sigset_t noMask;
+  sigemptyset(&noMask);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &noMask);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(
+      &attributes,
+      static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP));
   pid_t pid = -1;
-  int error = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  int error = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     reason = "cannot start " + std::string(program) + ": " + std::strerror(error);
@@ -244,17 +301,32 @@ int Processes::Launch(std::string_view program, const std::vector<std::string>& 
   return static_cast<int>(pid);
 }
 
+Processes::ChildState Processes::PollChild(int pid, int* exitCode) {
+  // waitpid reads an id of zero or below as a whole group of children.
+  if (pid <= 0) return ChildState::NotOurs;
+  int status = 0;
+  pid_t got;
+  do {
+    got = ::waitpid(pid, &status, WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  if (got == 0) return ChildState::Running;
+  if (got != pid) return ChildState::NotOurs;
+  if (exitCode != nullptr) *exitCode = ExitCodeOf(status);
+  return ChildState::Ended;
+}
+
 bool Processes::WaitForExit(int pid, int timeoutMs, int* exitCode) {
   if (pid <= 0) return false;
   int pidfd = OpenPidFd(pid);
   bool gone = WaitGone(pidfd, pid, timeoutMs);
   if (pidfd >= 0) ::close(pidfd);
+  if (!gone) return PollChild(pid, exitCode) == ChildState::Ended;
   int status = 0;
-  pid_t reaped = ::waitpid(pid, &status, gone ? 0 : WNOHANG);
-  if (reaped != pid) return false;
-  if (exitCode != nullptr) {
-    *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  pid_t reaped;
+  do {
+    reaped = ::waitpid(pid, &status, 0);
+  } while (reaped < 0 && errno == EINTR);
+  if (exitCode != nullptr) *exitCode = reaped == pid ? ExitCodeOf(status) : -1;
   return true;
 }
 

@@ -275,7 +275,7 @@ TEST_F(RelaySwitchBoxTest, RealCompanionGetsItsArgumentsAndIsEndedAtShutdown) {
   ASSERT_EQ(settings.companionPath, companion);
   SystemClock realClock;
   FakeClock fastClock;
-  ProcessLauncher launcher(realClock);
+  ProcessLauncher launcher;
   RelaySwitchBox box(settings, launcher, fastClock, log.Sink());
   box.Start();
   ASSERT_TRUE(box.companionStarted()) << (log.texts.empty() ? "" : log.texts.back());

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
+#include <sstream>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +46,46 @@ struct Child {
   }
   bool Running() const { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
 };
+
+// The bridge as its threads are: SIGTERM blocked for the thread that waits for it, SIGPIPE ignored
+// for its sockets. Restored when the test is done with it.
+class BridgeSignals {
+ public:
+  BridgeSignals() {
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, &previousMask_);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previousPipe_);
+  }
+  ~BridgeSignals() {
+    sigaction(SIGPIPE, &previousPipe_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+  }
+  BridgeSignals(const BridgeSignals&) = delete;
+  BridgeSignals& operator=(const BridgeSignals&) = delete;
+
+ private:
+  sigset_t previousMask_{};
+  struct sigaction previousPipe_ {};
+};
+
+// A signal set of /proc/<pid>/status ("SigBlk", "SigIgn"), or all bits set when it cannot be read.
+std::uint64_t SignalSet(int pid, const std::string& field) {
+  std::string status =
+      FileSystem::ReadBytes("/proc/" + std::to_string(pid) + "/status").value_or(std::string());
+  auto at = status.find("\n" + field + ":");
+  if (at == std::string::npos) return ~std::uint64_t{0};
+  std::uint64_t bits = ~std::uint64_t{0};
+  std::istringstream(status.substr(at + field.size() + 2)) >> std::hex >> bits;
+  return bits;
+}
+
+std::uint64_t Bit(int signal) {
+  return std::uint64_t{1} << (signal - 1);
+}
 
 TEST(ProcessesTest, KnowsItself) {
   std::string self = Processes::OwnExecutable();
@@ -112,6 +155,33 @@ TEST(ProcessesTest, NeverEndsAProcessOfAnotherUser) {
   EXPECT_FALSE(Processes::EndProcess(other.pid, sleep, reason));
   EXPECT_NE(reason.find("another user"), std::string::npos) << reason;
   EXPECT_TRUE(other.Running());
+}
+
+// A child inherits a blocked SIGTERM across exec: it could then only be killed, never asked to
+// stop.
+TEST(ProcessesTest, ChildOfABridgeThreadStartsWithCleanSignalsOwnGroupAndNoInput) {
+  std::string sleep = SystemProgram("sleep");
+  ASSERT_FALSE(sleep.empty());
+  std::string reason;
+  Child child;
+  {
+    BridgeSignals bridge;
+    child.pid = Processes::Launch(sleep, {"30"}, "", reason);
+  }
+  ASSERT_GT(child.pid, 0) << reason;
+
+  EXPECT_EQ(SignalSet(child.pid, "SigBlk"), 0u) << "no signal blocked";
+  EXPECT_EQ(SignalSet(child.pid, "SigIgn") & Bit(SIGPIPE), 0u) << "SIGPIPE back to its default";
+  EXPECT_EQ(::getpgid(child.pid), child.pid) << "a process group of its own";
+  std::error_code ec;
+  auto input = std::filesystem::read_symlink("/proc/" + std::to_string(child.pid) + "/fd/0", ec);
+  EXPECT_EQ(input.string(), "/dev/null");
+
+  ASSERT_TRUE(Processes::EndProcess(child.pid, sleep, reason)) << reason;
+  int status = 0;
+  ASSERT_TRUE(Processes::WaitForExit(child.pid, 1000, &status));
+  child.pid = -1;
+  EXPECT_EQ(status, 128 + SIGTERM) << "ended by the request to stop, not killed after the grace";
 }
 
 TEST(ProcessesTest, LaunchPassesArgumentsWithoutAShell) {
