@@ -187,7 +187,11 @@ void MainDialog::Tick() {
       Log("Preset not active!", kBlack);
       return;
     }
-    WriteJob(job);
+    if (job.kind == JobKind::kSynchronize) {
+      SynchronizeWithFile(job);
+    } else {
+      WriteJob(job);
+    }
   } else {
     bool isSynchronize = false;
     if (driver_.FindReadBackRequest(isSynchronize)) AnswerReadBack(isSynchronize);
@@ -220,8 +224,8 @@ void MainDialog::WriteJob(const JobFound& job) {
   if (result == 0) {
     lastTransferTime_ = NowSeconds();
     FileSystem::CreateFolders(Folder(config_.GetPathLoopKeysSND()));
-    FileSystem::CopyFile(job.path,
-                         FileSystem::Join(folders_.applicationFolder, "Templates/CVL_PresetHistory.xml"));
+    FileSystem::CopyFile(
+        job.path, FileSystem::Join(folders_.applicationFolder, "Templates/CVL_PresetHistory.xml"));
   } else {
     Log(driver_.ErrorText().empty() ? "Writing to the console failed" : driver_.ErrorText(), kRed);
   }
@@ -240,6 +244,26 @@ void MainDialog::WriteJob(const JobFound& job) {
   if (profile_.notifyDuringTransfer) shell_.CloseNotification();
   shell_.SetTitle(BaseTitle());
   Log(profile_.writeStop, kGreen);
+  loop_.Send(kMsgTransferBusy, 0);
+}
+
+void MainDialog::SynchronizeWithFile(const JobFound& job) {
+  loop_.Send(kMsgTransferBusy, 1);
+  Log("Synchronize LOOP MANW with file data from console", kGreen);
+  int result = 0;
+  if (!config_.GetDemoMode()) {
+    if (UsesRelays()) switchBox_.SwitchToConsole();
+    result = driver_.WriteJob(job.path, job.kind);
+    if (UsesRelays()) switchBox_.SwitchToRest(profile_.secondRelayPort);
+  }
+  if (result == 0 && config_.GetTouchscreenControl() == 2) {
+    shell_.ShowNotification("Press connection active!");
+  } else if (result == 0) {
+    Log("Synchronize successful!", kGreen);
+  } else {
+    Log(driver_.ErrorText(), kRed);
+  }
+  FileSystem::DeleteFile(job.path);
   loop_.Send(kMsgTransferBusy, 0);
 }
 

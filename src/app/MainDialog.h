@@ -65,6 +65,7 @@ class MainDialog {
   void OnTimer(unsigned timerId);
   void OnTransferBusy(MessageParam begins);
   void WriteJob(const JobFound& job);
+  void SynchronizeWithFile(const JobFound& job);
   void AnswerReadBack(bool isSynchronize);
   void AnswerFromStoredKeys(bool isSynchronize);
   void MoveScanRequestOn();

@@ -25,6 +25,8 @@ class FakeDriver final : public ConsoleDriver {
   explicit FakeDriver(const LoopConfig& config) : config_(config) {}
 
   JobFound FindJobFile() override {
+    const std::string sync = FileSystem::Join(config_.GetPathSynchronize(), "LoopSynch.xml");
+    if (FileSystem::Exists(sync)) return {sync, JobKind::kSynchronize};
     for (auto [folder, kind] : {std::pair{config_.GetPathPresetRCV(), JobKind::kPreset},
                                 std::pair{config_.GetPathLoopKeysRCV(), JobKind::kUpdate}}) {
       if (kind == JobKind::kPreset && config_.GetPresetActive() <= 0 && !offerInactivePresets)
@@ -117,10 +119,9 @@ struct Bench {
 
   MainDialog& Dialog() {
     if (!dialog) {
-      dialog = std::make_unique<MainDialog>(MainDialogParts{config, log, shell, loop, clock,
-                                                            *driver, switchBox, languages,
-                                                            AppFolders{dir.path(), dir / "appdata", "/NR/x/"},
-                                                            " - v10.25.11.04"});
+      dialog = std::make_unique<MainDialog>(
+          MainDialogParts{config, log, shell, loop, clock, *driver, switchBox, languages,
+                          AppFolders{dir.path(), dir / "appdata", "/NR/x/"}, " - v10.25.11.04"});
       driver->dialog = dialog.get();
     }
     return *dialog;
@@ -383,6 +384,89 @@ TEST(MainDialogTest, TimerTicksRunTheJobCycle) {
   EXPECT_EQ(b.driver->written.size(), 1u);
   EXPECT_TRUE(b.loop.HasTimer(kTimerKomori)) << "set again after the transfer";
   EXPECT_EQ(b.StatusResult("statusCVLoopKomori.xml"), "OK");
+}
+
+TEST(MainDialogTest, ManWinSynchronisationFileIsUsedAndDeletedWhateverTheOutcome) {
+  for (int result : {0, 1}) {
+    Bench b("MAN LoopLink", 1);
+    b.driver->writeResult = result;
+    ASSERT_TRUE(b.Dialog().Start());
+    b.Drop("sync/LoopSynch.xml");
+    b.Dialog().Tick();
+    EXPECT_EQ(b.driver->written, std::vector<std::string>{"LoopSynch.xml"});
+    EXPECT_FALSE(FileSystem::Exists(b.dir / "sync/LoopSynch.xml"));
+    EXPECT_TRUE(b.Logged("Synchronize LOOP MANW with file data from console"));
+    EXPECT_EQ(b.Logged("Synchronize successful!"), result == 0);
+    EXPECT_EQ(b.Logged("console said no"), result != 0);
+    EXPECT_FALSE(FileSystem::Exists(b.dir / "commands/statusCVLoopMAN.xml"));
+  }
+}
+
+// Records the switch-box command the companion holds each time the box pauses after a command.
+class CommandRecordingClock final : public Clock {
+ public:
+  explicit CommandRecordingClock(std::string commandFile) : file_(std::move(commandFile)) {}
+  std::int64_t NowMs() const override { return inner_.NowMs(); }
+  std::int64_t SteadyMs() const override { return inner_.SteadyMs(); }
+  void SleepMs(std::int64_t ms) override {
+    if (ms == RelaySwitchBox::kSendPauseMs) {
+      auto text = FileSystem::ReadBytes(file_).value_or("");
+      auto at = text.find("setrelay");
+      commands.push_back(at == std::string::npos ? text : text.substr(at, 15));
+    }
+    inner_.SleepMs(ms);
+  }
+  void Advance(std::int64_t ms) { inner_.Advance(ms); }
+  std::vector<std::string> commands;
+
+ private:
+  std::string file_;
+  FakeClock inner_{kStart};
+};
+
+// A companion that is already running.
+class RunningCompanion final : public ProcessLauncher {
+ public:
+  std::vector<int> FindByName(std::string_view) override { return {4242}; }
+  bool IsRunning(int) override { return true; }
+};
+
+TEST(MainDialogTest, RelaysGoToTheConsoleAroundEachAccessAndNeverInDemoMode) {
+  for (bool demo : {false, true}) {
+    Bench b("MAN LoopLink", 0, demo);
+    const std::string boxFolder = b.dir / "box";
+    ASSERT_TRUE(FileSystem::CreateFolders(boxFolder));
+    CommandRecordingClock clock(boxFolder + "/command.sbcmd");
+    RunningCompanion companion;
+    SwitchBoxSettings settings;
+    settings.control = true;
+    settings.demoMode = demo;
+    settings.ip = "192.0.2.10";
+    settings.companionPath = b.dir / "box/VIZorevuVuzUdedori.exe";
+    settings.commandFolder = boxFolder;
+    RelaySwitchBox box(settings, companion, clock, {});
+    MainDialog dialog(
+        MainDialogParts{b.config, b.log, b.shell, b.loop, clock, *b.driver, box, b.languages,
+                        AppFolders{b.dir.path(), b.dir / "appdata", "/NR/x/"}, " - v10.25.11.04"});
+    ASSERT_TRUE(dialog.Start());
+    b.Drop("keyout/newinkkeys.xml");
+    dialog.Tick();
+    clock.Advance(60000);  // past the pause after a transfer
+    b.Drop("scan/tmp/Scan.xml");
+    dialog.Tick();
+    if (demo) {
+      EXPECT_TRUE(clock.commands.empty());
+      EXPECT_FALSE(FileSystem::Exists(boxFolder + "/command.sbcmd"));
+      continue;
+    }
+    const std::vector<std::string> around = {"setrelaypos,0,0", "setrelaypos,1,0",
+                                             "setrelaypos,0,1", "setrelaypos,1,1"};
+    std::vector<std::string> expected = around;
+    expected.insert(expected.end(), around.begin(), around.end());
+    EXPECT_EQ(clock.commands, expected) << "write, then read, each between the two switches";
+    EXPECT_EQ(b.driver->written.size(), 1u);
+    EXPECT_EQ(b.driver->reads, 1);
+  }
 }
 
 }  // namespace
