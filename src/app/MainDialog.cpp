@@ -215,9 +215,9 @@ void MainDialog::WriteJob(const JobFound& job) {
 
   int result = 0;
   if (!config_.GetDemoMode()) {
-    if (UsesRelays()) switchBox_.SwitchToConsole();
+    RelaysToConsole();
     result = driver_.WriteJob(job.path, job.kind);
-    if (UsesRelays()) switchBox_.SwitchToRest();
+    RelaysToRest();
   }
 
   const std::string commands = Folder(config_.GetPathCommands());
@@ -252,9 +252,9 @@ void MainDialog::SynchronizeWithFile(const JobFound& job) {
   Log("Synchronize LOOP MANW with file data from console", kGreen);
   int result = 0;
   if (!config_.GetDemoMode()) {
-    if (UsesRelays()) switchBox_.SwitchToConsole();
+    RelaysToConsole();
     result = driver_.WriteJob(job.path, job.kind);
-    if (UsesRelays()) switchBox_.SwitchToRest(profile_.secondRelayPort);
+    RelaysToRest();
   }
   if (result == 0 && config_.GetTouchscreenControl() == 2) {
     shell_.ShowNotification("Press connection active!");
@@ -286,10 +286,9 @@ void MainDialog::AnswerReadBack(bool isSynchronize) {
   Log(profile_.readStart, kGreen);
   Log(FileSystem::Join(Folder(config_.GetPathCurrentJob()), "currentkeys.xml"), kGreen);
 
-  bool read = true;
-  if (!config_.GetDemoMode() && UsesRelays()) switchBox_.SwitchToConsole();
-  read = driver_.ReadKeys();
-  if (!config_.GetDemoMode() && UsesRelays()) switchBox_.SwitchToRest();
+  RelaysToConsole();
+  const bool read = driver_.ReadKeys();
+  RelaysToRest();
 
   if (read) {
     lastTransferTime_ = NowSeconds();
@@ -346,6 +345,24 @@ void MainDialog::ResetLinkWhenDue() {
   lastSerialResetTime_ = now;
   Log(profile_.resetText, kBlack);
   if (!config_.GetDemoMode() && !driver_.ResetLink()) Log(driver_.ErrorText(), kRed);
+}
+
+void MainDialog::RelaysToConsole() {
+  if (!UsesRelays()) return;
+  if (!profile_.komori) {
+    switchBox_.SwitchToConsole();
+    return;
+  }
+  // The Komori console shares one line: only its relay is positioned, and the steps are logged.
+  Log("pos on 1", kBlack);
+  const int result = switchBox_.SetRelayPosition(0, 1);
+  Log("pos res " + std::to_string(result), kBlack);
+  if (result != 1) Log("err " + std::to_string(result), kRed);
+}
+
+void MainDialog::RelaysToRest() {
+  // Komori moved its one relay only; the others both.
+  if (UsesRelays()) switchBox_.SwitchToRest(!profile_.komori);
 }
 
 void MainDialog::ReturnRelaysToRest() {

@@ -72,6 +72,9 @@ class MainDialog {
   void ResetLinkWhenDue();
   void KeepAliveWork();
   void ReturnRelaysToRest();
+  // Around each console exchange, unless the box is not used (always in DemoMode).
+  void RelaysToConsole();
+  void RelaysToRest();
   void StartTimers();
   void KillTimers();
 

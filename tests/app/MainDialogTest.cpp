@@ -432,15 +432,28 @@ class RunningCompanion final : public ProcessLauncher {
 };
 
 TEST(MainDialogTest, RelaysGoToTheConsoleAroundEachAccessAndNeverInDemoMode) {
-  for (bool demo : {false, true}) {
-    Bench b("MAN LoopLink", 0, demo);
+  struct Case {
+    const char* system;
+    bool demo;
+    std::vector<std::string> aroundEachExchange;
+  };
+  const Case cases[] = {
+      {"MAN LoopLink",
+       false,
+       {"setrelaypos,0,0", "setrelaypos,1,0", "setrelaypos,0,1", "setrelaypos,1,1"}},
+      // The Komori line has one relay.
+      {"Komori", false, {"setrelaypos,0,0", "setrelaypos,0,1"}},
+      {"MAN LoopLink", true, {}},
+  };
+  for (const auto& c : cases) {
+    Bench b(c.system, 0, c.demo);
     const std::string boxFolder = b.dir / "box";
     ASSERT_TRUE(FileSystem::CreateFolders(boxFolder));
     CommandRecordingClock clock(boxFolder + "/command.sbcmd");
     RunningCompanion companion;
     SwitchBoxSettings settings;
     settings.control = true;
-    settings.demoMode = demo;
+    settings.demoMode = c.demo;
     settings.ip = "192.0.2.10";
     settings.companionPath = b.dir / "box/VIZorevuVuzUdedori.exe";
     settings.commandFolder = boxFolder;
@@ -454,18 +467,16 @@ TEST(MainDialogTest, RelaysGoToTheConsoleAroundEachAccessAndNeverInDemoMode) {
     clock.Advance(60000);  // past the pause after a transfer
     b.Drop("scan/tmp/Scan.xml");
     dialog.Tick();
-    if (demo) {
-      EXPECT_TRUE(clock.commands.empty());
-      EXPECT_FALSE(FileSystem::Exists(boxFolder + "/command.sbcmd"));
-      continue;
-    }
-    const std::vector<std::string> around = {"setrelaypos,0,0", "setrelaypos,1,0",
-                                             "setrelaypos,0,1", "setrelaypos,1,1"};
-    std::vector<std::string> expected = around;
-    expected.insert(expected.end(), around.begin(), around.end());
-    EXPECT_EQ(clock.commands, expected) << "write, then read, each between the two switches";
-    EXPECT_EQ(b.driver->written.size(), 1u);
+    std::vector<std::string> expected = c.aroundEachExchange;
+    expected.insert(expected.end(), c.aroundEachExchange.begin(), c.aroundEachExchange.end());
+    EXPECT_EQ(clock.commands, expected) << c.system << ": write, then read, each between switches";
+    EXPECT_EQ(FileSystem::Exists(boxFolder + "/command.sbcmd"), !c.demo);
+    EXPECT_EQ(b.driver->written.size(), c.demo ? 0u : 1u);
     EXPECT_EQ(b.driver->reads, 1);
+    if (std::string(c.system) == "Komori") {
+      EXPECT_TRUE(b.Logged("pos on 1"));
+      EXPECT_TRUE(b.Logged("pos res 1"));
+    }
   }
 }
 
