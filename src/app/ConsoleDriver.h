@@ -40,6 +40,17 @@ class ConsoleDriver {
   virtual void CloseLink() = 0;
   // Whether the links the loop needs are open (the precondition of Start).
   virtual bool LinkOpen() const = 0;
+  // WriteJob for one side of the press (Komori: 1 upper, 2 lower, 3 both), whatever the job
+  // file itself says; a console without sides writes the job whole.
+  virtual int WriteJobForSide(const std::string& path, JobKind kind, int /*side*/) {
+    return WriteJob(path, kind);
+  }
+  // The suite rewrote the current-job file: take its colour sequence over, so the keys the console
+  // sends next are named as the suite names them. Consoles that keep no names ignore it.
+  virtual void ReloadCurrentJob(const std::string& /*path*/) {}
+  // MAN WIN: the suite confirmed that the console holds the keys of this file; they become the
+  // keys the console is known to hold. Other consoles ignore it.
+  virtual void LoadSynchronisedKeys(const std::string& /*path*/) {}
   // Komori: the side of the last job written (0 none, 1 front, 2 back, 3 both), for the
   // optimised-transfer files.
   virtual int TransferSide() const { return 0; }

@@ -14,6 +14,7 @@ namespace inkbridge {
 namespace {
 
 constexpr int kWriteFailed = 1;
+constexpr int kRed = 1;
 constexpr int kBlack = 0;
 
 }  // namespace
@@ -76,6 +77,14 @@ std::string DocumentDriver::KeyStatusPath() const {
 }
 
 int DocumentDriver::WriteJob(const std::string& path, JobKind kind) {
+  return LoadAndWrite(path, kind, 0);
+}
+
+int DocumentDriver::WriteJobForSide(const std::string& path, JobKind kind, int side) {
+  return LoadAndWrite(path, kind, side);
+}
+
+int DocumentDriver::LoadAndWrite(const std::string& path, JobKind kind, int side) {
   error_.clear();
   TakeSettings();
   JobLoadOptions options;
@@ -93,6 +102,7 @@ int DocumentDriver::WriteJob(const std::string& path, JobKind kind) {
   }
   // A job that loaded may still carry a note, such as key status set to its default.
   if (!loadError.empty()) log_.LogText(loadError, kBlack);
+  if (side != 0) job_.transferMode = side;
 
   std::string linkError;
   const int result = link_->WriteJob(job_, kind, linkError);
@@ -102,6 +112,19 @@ int DocumentDriver::WriteJob(const std::string& path, JobKind kind) {
                  : "the console did not take the keys (result " + std::to_string(result) + ")";
   }
   return result;
+}
+
+void DocumentDriver::ReloadCurrentJob(const std::string& path) {
+  TakeSettings();
+  job_.LoadSeparationNames(path);
+}
+
+void DocumentDriver::LoadSynchronisedKeys(const std::string& path) {
+  TakeSettings();
+  std::string error;
+  if (job_.LoadJobValues(path, error) != 1) {
+    log_.LogText(error.empty() ? "Load file failed! " + path : error, kRed);
+  }
 }
 
 bool DocumentDriver::ReadKeys() {

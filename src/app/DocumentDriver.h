@@ -38,6 +38,12 @@ class DocumentDriver final : public ConsoleDriver {
   // Loads the job file (with the current keys as key status where the console reads one), then
   // hands it to the link. A file that does not load is a failure and the console is not touched.
   int WriteJob(const std::string& path, JobKind kind) override;
+  // As WriteJob, with the side the suite asked for in place of the job file's own.
+  int WriteJobForSide(const std::string& path, JobKind kind, int side) override;
+  // Only the separation names: the keys, sweeps and key status stay as they are.
+  void ReloadCurrentJob(const std::string& path) override;
+  // The file's keys become both the keys and their second copy; names and flags stay.
+  void LoadSynchronisedKeys(const std::string& path) override;
   // Has the link read the keys, then stores them as the current job and the current keys.
   bool ReadKeys() override;
   bool WriteReadBackFile() override;
@@ -46,6 +52,7 @@ class DocumentDriver final : public ConsoleDriver {
   void CloseLink() override;
   bool LinkOpen() const override;
   std::string ErrorText() const override { return error_; }
+  int TransferSide() const override { return job_.transferMode; }
 
   const ConsoleProfile& profile() const { return profile_; }
   InkKeyJob& job() { return job_; }
@@ -55,6 +62,8 @@ class DocumentDriver final : public ConsoleDriver {
  private:
   // The job takes the configuration in force before each operation.
   void TakeSettings();
+  // side 0 keeps the side the job file asks for.
+  int LoadAndWrite(const std::string& path, JobKind kind, int side);
   JobKind KindOf(int selectionKind) const;
   std::string KeyStatusPath() const;
   bool StoreCurrentFiles();

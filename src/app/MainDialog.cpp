@@ -37,6 +37,7 @@ MainDialog::MainDialog(MainDialogParts parts)
     if (running_) Tick();
   });
   shell_.SetTitle(BaseTitle());
+  RegisterMessageHandlers();
 }
 
 MainDialog::~MainDialog() {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/AppFolders.h"
 #include "app/ConsoleDriver.h"
@@ -15,8 +17,12 @@
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
 #include "platform/MessageLoop.h"
+#include "platform/ScopedHandlers.h"
+#include "platform/WatchEntry.h"
 
 namespace inkbridge {
+
+struct KomoriCommand;
 
 // What the job loop needs besides the configuration; every piece is owned elsewhere.
 struct MainDialogParts {
@@ -58,6 +64,13 @@ class MainDialog {
   const SystemProfile& profile() const { return profile_; }
   std::int64_t lastTransferTime() const { return lastTransferTime_; }
 
+  // The logs of the configured scan system that tell of a measured sheet, with the scan folders
+  // as configured now.
+  std::vector<WatchPattern> ScanSystemPatterns() const;
+  // Whoever watches those logs: called on the loop thread with the patterns in force each time
+  // the suite's settings have been taken over again.
+  void SetScanSystemRefresh(std::function<void(std::vector<WatchPattern>)> refresh);
+
   static constexpr const char* kCaption = "inkbridge";
   static constexpr std::int64_t kScanPauseSeconds = 45;
 
@@ -77,6 +90,20 @@ class MainDialog {
   void RelaysToRest();
   void StartTimers();
   void KillTimers();
+
+  // What the watchers ask for (MainDialogMessages.cpp).
+  void RegisterMessageHandlers();
+  void OnKomoriTransferCommand();
+  void TransferKomoriUpdate(const KomoriCommand& command);
+  void OnCurrentJobChanged();
+  void OnSuiteConfigChanged();
+  void OnPressConnectionChanged();
+  void OnPressConnectionStatus();
+  void OnScanSystemLog();
+  void SynchroniseNow();
+  void ReadForSynchronisation(bool komori);
+  void ReimportSuiteFiles();
+  void RefreshScanSystem();
 
   void Log(const std::string& text, int colour, bool newFile = false);
   void ShowActivity(const std::string& key);
@@ -109,6 +136,9 @@ class MainDialog {
   std::int64_t lastLogMarkTime_ = 0;
   int keepAliveCounter_ = 0;
   KeepAliveFile keepAliveFile_;
+  std::function<void(std::vector<WatchPattern>)> scanSystemRefresh_;
+  // Last, so the handlers go before anything they use.
+  ScopedHandlers messageHandlers_{loop_};
 };
 
 }  // namespace inkbridge

@@ -1,7 +1,10 @@
 #include "bridge/Bridge.h"
 
+#include "app/ConfigImport.h"
 #include "app/LoopMessages.h"
 #include "bridge/BridgeBuilder.h"
+#include "exchange/KomoriCommandFile.h"
+#include "exchange/PressConnectionStatusFile.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/SpecialFolders.h"
@@ -36,7 +39,8 @@ Bridge::Bridge(LoopApp& app, Shell& shell, MessageLoop& loop, Clock& clock)
       loop_(loop),
       clock_(clock),
       folders_(AppFolders::Of(app)),
-      watcher_(loop, clock) {
+      watcher_(loop, clock),
+      scanWatcher_(loop, clock) {
   driver_ = BridgeBuilder(app_.config(), folders_, shell_, app_.log(), clock_).Build();
   switchBox_ = std::make_unique<RelaySwitchBox>(
       SwitchBoxSettingsOf(app_.config(), app_.suiteDataFolder().folder()),
@@ -80,9 +84,44 @@ void Bridge::StartWatchers() {
     FileSystem::CreateFolders(path);
     entries.push_back(WatchEntry::Folder(path, "*.xml", kMsgRunTickNow, kJobFolderSettleMs));
   }
+  // The suite's settings are read again on the loop thread, once the file has settled: the
+  // configuration is not the watcher's to touch.
+  const ConfigLocations locations = app_.Locations(false);
+  entries.push_back(WatchEntry::File(ConfigImport::SuiteConfigPath(locations),
+                                     kMsgConfigCfgChanged, kSuiteFileSettleMs,
+                                     kWatchedFileHoldoffMs));
+  entries.push_back(WatchEntry::File(ConfigImport::PressConnectionPath(locations),
+                                     kMsgPressConnectionChanged, kSuiteFileSettleMs,
+                                     kWatchedFileHoldoffMs));
+  const std::string commands = folders_.Configured(config.GetPathCommands());
+  if (!commands.empty()) {
+    for (auto [name, message] :
+         {std::pair{PressConnectionStatusFile::kName, kMsgPressConnectionStatusChanged},
+          std::pair{KomoriCommandFile::kName, kMsgKomoriTransferChanged}}) {
+      entries.push_back(WatchEntry::File(FileSystem::Join(commands, name), message,
+                                         kWatchedFileSettleMs, kWatchedFileHoldoffMs));
+    }
+  }
+  entries.push_back(WatchEntry::File(folders_.CurrentJobFile(), kMsgCurrentJobChanged,
+                                     kWatchedFileSettleMs, kWatchedFileHoldoffMs));
   std::string note;
   if (!watcher_.Start(std::move(entries), note)) {
     app_.log().LogText("The exchange folders are not watched: " + note, kRed);
+  } else if (!note.empty()) {
+    app_.log().LogText(note, kGray);
+  }
+
+  dialog_->SetScanSystemRefresh(
+      [this](std::vector<WatchPattern> patterns) { WatchScanSystem(std::move(patterns)); });
+  WatchScanSystem(dialog_->ScanSystemPatterns());
+}
+
+void Bridge::WatchScanSystem(std::vector<WatchPattern> patterns) {
+  if (scanWatcher_.IsRunning() && patterns == scanPatterns_) return;
+  scanPatterns_ = patterns;
+  std::string note;
+  if (!scanWatcher_.Start(std::move(patterns), kMsgScanSystemLog, std::nullopt, note)) {
+    app_.log().LogText("The scan system's logs are not watched: " + note, kRed);
   } else if (!note.empty()) {
     app_.log().LogText(note, kGray);
   }
@@ -93,6 +132,7 @@ void Bridge::Close() {
   closed_ = true;
   dialog_->Stop();
   watcher_.Stop();
+  scanWatcher_.Stop();
   pipe_.Stop();
   switchBox_->Shutdown(dialog_->profile().secondRelayPort);
 }

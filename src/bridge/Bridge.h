@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppFolders.h"
 #include "app/ConsoleDriver.h"
@@ -13,6 +14,7 @@
 #include "platform/DriverPipe.h"
 #include "platform/FileWatcher.h"
 #include "platform/MessageLoop.h"
+#include "platform/ScanSystemWatcher.h"
 
 namespace inkbridge {
 
@@ -38,6 +40,8 @@ class Bridge {
 
  private:
   void StartWatchers();
+  // Points the scan-system watcher at patterns; watching the same logs again changes nothing.
+  void WatchScanSystem(std::vector<WatchPattern> patterns);
 
   LoopApp& app_;
   Shell& shell_;
@@ -48,6 +52,8 @@ class Bridge {
   std::unique_ptr<RelaySwitchBox> switchBox_;
   std::unique_ptr<MainDialog> dialog_;
   FileWatcher watcher_;
+  ScanSystemWatcher scanWatcher_;
+  std::vector<WatchPattern> scanPatterns_;
   DriverPipe pipe_;
   bool closed_ = false;
 };

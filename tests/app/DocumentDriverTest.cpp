@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ class FakeConsoleLink final : public ConsoleLink {
     int writes = 0;
     int reads = 0;
     JobKind kind = JobKind::kUpdate;
+    int transferMode = -1;  // of the job as it was written
     std::vector<std::vector<std::int32_t>> sent;  // per unit, as GetUnitKeys gives them
   };
 
@@ -43,6 +45,7 @@ class FakeConsoleLink final : public ConsoleLink {
   int WriteJob(InkKeyJob& job, JobKind kind, std::string& error) override {
     ++log_.writes;
     log_.kind = kind;
+    log_.transferMode = job.transferMode;
     log_.sent.clear();
     for (int unit = 0; unit < job.settings().units; ++unit) {
       std::vector<std::int32_t> keys(InkUnit::kMaxKeyEntries);
@@ -291,6 +294,75 @@ TEST_F(DocumentDriverTest, KomoriUnitMismatchFailsAndTellsTheOperator) {
   EXPECT_EQ(setup.shell.messages[0].second, setup.languages.UnitMismatchText(6, false));
   // The suite has to send a job that fits this press.
   EXPECT_FALSE(FileSystem::Exists(job));
+}
+
+TEST_F(DocumentDriverTest, WriteJobForSideSendsTheSideTheSuiteAskedFor) {
+  struct Case {
+    std::optional<std::string> frontTransfer;
+    int side;
+    int sent;
+  };
+  const Case cases[] = {
+      {std::nullopt, 0, 3},  // the job's own: both partitions transfer
+      {"FALSE", 0, 2},
+      {std::nullopt, 1, 1},
+      {std::nullopt, 2, 2},
+      {"FALSE", 3, 3},
+  };
+  setup.Set("Units", 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frontTransfer.value_or("-") + " side " + std::to_string(c.side));
+    DocumentDriver& driver = Driver(Profile(JobVariant::Komori(4), SelectionVariant::Komori()));
+    const std::string job =
+        setup.Put("x/keysrcv/tmp/newInkKeys.xml",
+                  JobXml(JobSide({{"Black", "0.5"}, {"Cyan", "0.1"}}, c.frontTransfer),
+                         JobSide({{"Magenta", "0.2"}, {"Yellow", "0.4"}})));
+    EXPECT_EQ(driver.WriteJobForSide(job, JobKind::kUpdate, c.side), 0);
+    EXPECT_EQ(console.transferMode, c.sent);
+    EXPECT_TRUE(FileSystem::Exists(job)) << "the loop decides what becomes of the file";
+  }
+}
+
+TEST_F(DocumentDriverTest, ReloadCurrentJobTakesOverOnlyTheNames) {
+  DocumentDriver& driver = Driver();
+  ASSERT_EQ(driver.WriteJob(PutJob("x/preset/job.xml"), JobKind::kPreset), 0);
+  const InkUnit before = driver.job().units[0];
+  setup.Put("appdata/NR/Test/currentjob/currentjob.xml",
+            JobXml(JobSide({{"Orange", "0.900"}, {"DummyColor", "0.900"}}),
+                   JobSide(std::vector<JobSeparation>{{"Violet", "0.900"}})));
+  driver.ReloadCurrentJob(setup.folders.CurrentJobFile());
+
+  const auto& units = driver.job().units;
+  const std::vector<std::string> names = {"Orange", "DummyColor", "Violet", "", "", ""};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(units[i].separationName, names[i]) << i;
+    EXPECT_EQ(units[i].used, 1) << i;
+  }
+  EXPECT_EQ(units[0].keyValues, before.keyValues);
+  EXPECT_EQ(units[0].keyStatus, before.keyStatus);
+
+  // An empty file (the suite is still writing it) changes nothing.
+  setup.Put("appdata/NR/Test/currentjob/currentjob.xml", "");
+  driver.ReloadCurrentJob(setup.folders.CurrentJobFile());
+  EXPECT_EQ(driver.job().units[0].separationName, "Orange");
+}
+
+TEST_F(DocumentDriverTest, LoadSynchronisedKeysSetsBothCopiesOfTheKeys) {
+  DocumentDriver& driver = Driver(Profile(JobVariant::ManWin(), SelectionVariant::ManWin()));
+  const std::string keys = setup.Put(
+      "appdata/NR/Test/currentjob/currentkeys.xml",
+      JobXml(JobSide(std::vector<JobSeparation>{{"Black", "0.500 0.100"}}),
+             JobSide(std::vector<JobSeparation>{{"Cyan", "0.200"}})));
+  driver.LoadSynchronisedKeys(keys);
+  const InkUnit& black = driver.job().units[0];
+  EXPECT_EQ(black.keyValues[0], 125);
+  EXPECT_EQ(black.keyValues[1], 25);
+  EXPECT_EQ(black.savedKeyValues[0], 125);
+  EXPECT_EQ(driver.job().units[1].savedKeyValues[0], 50);
+  EXPECT_EQ(console.writes, 0);
+
+  driver.LoadSynchronisedKeys(setup.root / "missing.xml");
+  EXPECT_EQ(driver.job().units[0].keyValues[0], 125) << "a missing file changes nothing";
 }
 
 TEST_F(DocumentDriverTest, WriteJobReadsTheCurrentKeysAsKeyStatus) {

@@ -4,164 +4,14 @@
 
 #include <algorithm>
 
-#include "TempFolder.h"
-#include "app/ConsoleShell.h"
 #include "app/LoopMessages.h"
-#include "log/LogDecoder.h"
+#include "app/MainDialogBench.h"
 #include "platform/FileSystem.h"
-#include "platform/ProcessLauncher.h"
 
 namespace inkbridge {
 namespace {
 
-using test::TempFolder;
-
-// 2026-03-15 14:05:09 UTC.
-constexpr std::int64_t kStart = 1773583509000;
-
-// A console that does what it is told and remembers what the loop asked of it.
-class FakeDriver final : public ConsoleDriver {
- public:
-  explicit FakeDriver(const LoopConfig& config) : config_(config) {}
-
-  JobFound FindJobFile() override {
-    const std::string sync = FileSystem::Join(config_.GetPathSynchronize(), "LoopSynch.xml");
-    if (FileSystem::Exists(sync)) return {sync, JobKind::kSynchronize};
-    for (auto [folder, kind] : {std::pair{config_.GetPathPresetRCV(), JobKind::kPreset},
-                                std::pair{config_.GetPathLoopKeysRCV(), JobKind::kUpdate}}) {
-      if (kind == JobKind::kPreset && config_.GetPresetActive() <= 0 && !offerInactivePresets)
-        continue;
-      auto files = FileSystem::List(folder, "*.xml");
-      if (!files.empty()) return {FileSystem::Join(folder, files.front().name), kind};
-    }
-    return {};
-  }
-  bool FindReadBackRequest(bool& isSynchronize) override {
-    isSynchronize =
-        FileSystem::Exists(FileSystem::Join(config_.GetPathCommands(), "Synchronize.xml"));
-    return isSynchronize ||
-           FileSystem::Exists(FileSystem::Join(config_.GetPathScanRCV(), "Scan.xml"));
-  }
-  int WriteJob(const std::string& path, JobKind) override {
-    written.push_back(FileSystem::FileName(path));
-    busyWhileWriting = dialog != nullptr && dialog->busy();
-    return writeResult;
-  }
-  bool ReadKeys() override {
-    ++reads;
-    return readResult;
-  }
-  bool WriteReadBackFile() override {
-    ++readBackFiles;
-    return true;
-  }
-  bool ResetLink() override {
-    ++resets;
-    return linkOpen;
-  }
-  bool OpenLink() override { return linkOpen; }
-  void CloseLink() override { ++closes; }
-  bool LinkOpen() const override { return linkOpen; }
-  std::string ErrorText() const override { return "console said no"; }
-
-  const LoopConfig& config_;
-  MainDialog* dialog = nullptr;
-  bool offerInactivePresets = false;
-  int writeResult = 0;
-  bool readResult = true;
-  bool linkOpen = true;
-  bool busyWhileWriting = false;
-  std::vector<std::string> written;
-  int reads = 0;
-  int readBackFiles = 0;
-  int resets = 0;
-  int closes = 0;
-};
-
-// A launcher that starts nothing: the switch box stays unused in these tests.
-class NoProcesses final : public ProcessLauncher {};
-
-struct Bench {
-  TempFolder dir;
-  FakeClock clock{kStart};
-  LoopConfig config;
-  ActivityLog log{clock};
-  ConsoleShell shell{nullptr};
-  MessageLoop loop{clock};
-  NoProcesses processes;
-  RelaySwitchBox switchBox{SwitchBoxSettings{}, processes, clock, {}};
-  LanguageTable languages;
-  std::unique_ptr<FakeDriver> driver;
-  std::unique_ptr<MainDialog> dialog;
-
-  explicit Bench(const std::string& system, int pressType = 0, bool demo = false) {
-    config.SetSystem(system);
-    config.SetPressType(pressType);
-    config.SetDemoMode(demo);
-    const char* folders[] = {"preset",   "keyout",  "keyin", "scan", "scan/tmp",
-                             "commands", "current", "sync",  "Logs", "Templates"};
-    for (const char* f : folders) FileSystem::CreateFolders(dir / f);
-    config.SetPathPresetRCV(dir / "preset");
-    config.SetPathLoopKeysRCV(dir / "keyout");
-    config.SetPathLoopKeysSND(dir / "keyin");
-    config.SetPathScanSND(dir / "scan");
-    config.SetPathScanRCV(dir / "scan/tmp");
-    config.SetPathCommands(dir / "commands");
-    config.SetPathCurrentJob(dir / "current");
-    config.SetPathSynchronize(dir / "sync");
-    config.AssignInteger("SyncDelay", 0, ConfigSource::Ini);
-    ActivityLogSettings logSettings;
-    logSettings.applicationFolder = dir.path();
-    logSettings.enabled = true;
-    log.Configure(logSettings);
-    driver = std::make_unique<FakeDriver>(config);
-  }
-
-  MainDialog& Dialog() {
-    if (!dialog) {
-      dialog = std::make_unique<MainDialog>(
-          MainDialogParts{config, log, shell, loop, clock, *driver, switchBox, languages,
-                          AppFolders{dir.path(), dir / "appdata", "/NR/x/"}, " - v10.25.11.04"});
-      driver->dialog = dialog.get();
-    }
-    return *dialog;
-  }
-
-  void Drop(const std::string& relative, const std::string& text = "<JDF/>") {
-    ASSERT_TRUE(FileSystem::WriteBytes(dir / relative, text));
-  }
-
-  std::string StatusResult(const std::string& name) {
-    auto text = FileSystem::ReadBytes(dir / ("commands/" + name)).value_or("");
-    auto at = text.find("Transfer=\"");
-    if (at == std::string::npos) return "<no status: " + text + ">";
-    at = text.find('"', at) + 1;
-    return text.substr(at, text.find('"', at) - at);
-  }
-
-  // Every record of the activity log, dated copies first, as plain text without timestamps.
-  std::vector<std::string> LogTexts() {
-    std::vector<std::string> out;
-    auto files = FileSystem::List(dir / "Logs", "*logLOOP.html");
-    std::sort(files.begin(), files.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    for (const auto& f : files) {
-      auto bytes = FileSystem::ReadBytes(dir / ("Logs/" + f.name)).value_or("");
-      for (const auto& record : LogDecoder::Decode(bytes, true).records) {
-        std::string line = LogDecoder::PlainText(record.html);
-        // "YYYY-mm-dd HH:MM:SS text"
-        out.push_back(line.size() > 20 ? line.substr(20) : line);
-      }
-    }
-    return out;
-  }
-
-  bool Logged(const std::string& text) {
-    auto texts = LogTexts();
-    return std::any_of(texts.begin(), texts.end(),
-                       [&](const std::string& t) { return t.find(text) != std::string::npos; });
-  }
-};
+using test::Bench;
 
 TEST(MainDialogTest, PresetIsArchivedSentReportedAndDeleted) {
   Bench b("MAN LoopLink");
@@ -421,7 +271,7 @@ class CommandRecordingClock final : public Clock {
 
  private:
   std::string file_;
-  FakeClock inner_{kStart};
+  FakeClock inner_{test::kBenchStart};
 };
 
 // A companion that is already running.
