@@ -175,6 +175,12 @@ TEST(DemoAndRunTest, RunStopsCleanlyOnSigterm) {
   EXPECT_TRUE(WaitUntil([&] { return FileSystem::Exists(status); }, 20));
   EXPECT_EQ(TransferResult(status), "OK");
 
+  // A synchronise request is answered (from the keys just sent, so soon after) and deleted.
+  const std::string synchronize = folder + "/exchange/commands/Synchronize.xml";
+  ASSERT_TRUE(FileSystem::WriteBytes(synchronize + ".part", "my"));
+  ASSERT_TRUE(FileSystem::ReplaceFile(synchronize + ".part", synchronize));
+  EXPECT_TRUE(WaitUntil([&] { return !FileSystem::Exists(synchronize); }, 20));
+
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   int waitStatus = 0;
   bool ended = WaitUntil([&] { return ::waitpid(pid, &waitStatus, WNOHANG) == pid; }, 20);
@@ -185,6 +191,10 @@ TEST(DemoAndRunTest, RunStopsCleanlyOnSigterm) {
   auto texts = LogTexts(folder + "/Logs");
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.back().rfind("Stop LOOP application:", 0), 0u) << texts.back();
+  EXPECT_NE(
+      std::find_if(texts.begin(), texts.end(),
+                   [](const std::string& t) { return t.find("Fast Sync!") != std::string::npos; }),
+      texts.end());
   EXPECT_FALSE(AnyPartialFile(folder));
 }
 
