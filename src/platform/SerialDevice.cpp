@@ -234,7 +234,14 @@ unsigned SerialDevice::WaitEvents(unsigned mask, WakeSignal& stop, std::int64_t 
   }
 
   SerialModemLines lines;
-  if (GetModemLines(lines) == SerialStatus::Ok) {
+  SerialStatus linesRead = SerialStatus::Ok;
+  if (network_) {
+    // As GetModemLines reports them, without touching the settings the loop thread may change.
+    lines.cts = lines.dsr = lines.carrier = !hangUpReported_;
+  } else {
+    linesRead = GetModemLines(lines);
+  }
+  if (linesRead == SerialStatus::Ok) {
     if (modemKnown_) {
       if (lines.cts != seenLines_.cts) events |= kSerialEventCts;
       if (lines.dsr != seenLines_.dsr) events |= kSerialEventDsr;

@@ -1,6 +1,7 @@
 #include "platform/SerialLine.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace inkbridge {
 
@@ -18,6 +19,14 @@ const char* SerialStatusText(SerialStatus status) {
     case SerialStatus::Failed: return "the device reported an error";
   }
   return "the device reported an error";
+}
+
+std::string SerialErrorText(SerialStatus status, int osError) {
+  if (osError == 0) return SerialStatusText(status);
+  char buffer[256] = {};
+  // The GNU strerror_r may hand back its own static text instead of filling the buffer.
+  const char* text = ::strerror_r(osError, buffer, sizeof buffer);
+  return text != nullptr && *text != '\0' ? std::string(text) : std::string(SerialStatusText(status));
 }
 
 SerialStatus SerialStatusFromErrno(int error) {

@@ -23,6 +23,8 @@ enum class SerialStatus {
 // A short English reason, for logs and the port check.
 const char* SerialStatusText(SerialStatus status);
 SerialStatus SerialStatusFromErrno(int error);
+// The system's own words for an OS error, falling back to SerialStatusText when there is none.
+std::string SerialErrorText(SerialStatus status, int osError);
 
 // The line of a port. Parity is one of 'N', 'E', 'O', 'M', 'S'.
 struct SerialLineSettings {
