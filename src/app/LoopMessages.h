@@ -24,6 +24,9 @@ inline constexpr unsigned kMsgTrayIcon = 0x401;
 inline constexpr unsigned kMsgSerialFirst = 0x83e8;     // serial port events 0x83e8..0x83f0
 inline constexpr unsigned kMsgSerialReceived = 0x83ee;  // characters arrived on a console link
 inline constexpr unsigned kMsgSerialLast = 0x83f0;
+// The LoopLink port's listener; stands where the registered "CSerialWnd_DefaultComMsg" was, in
+// the range the system gives registered messages.
+inline constexpr unsigned kMsgSerialNotify = 0xc000;
 inline constexpr unsigned kMsgTransferBusy = 0x844c;           // wParam 1: transfer begins, 0: ends
 inline constexpr unsigned kMsgSystem90Tick = 0x844d;           // System 90 tick thread, every 2 ms
 inline constexpr unsigned kMsgSystem95Poll = 0x844e;           // System 95 poll thread, every 20 ms

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   inkbridge::AddInspectVerb(app, exitCode);
   inkbridge::AddRunVerb(app, exitCode);
   inkbridge::AddDemoVerb(app, exitCode);
+  inkbridge::AddCheckPortVerb(app, exitCode);
 
   CLI11_PARSE(app, argc, argv);
   return exitCode;

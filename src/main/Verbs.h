@@ -29,4 +29,7 @@ void AddRunVerb(CLI::App& app, int& exitCode);
 // inkbridge demo [--folder DIR] [--once]: a demo press in a fresh folder, a scan and a preset.
 void AddDemoVerb(CLI::App& app, int& exitCode);
 
+// inkbridge check-port N: whether serial port N opens, in the settings page's words.
+void AddCheckPortVerb(CLI::App& app, int& exitCode);
+
 }  // namespace inkbridge

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/SerialLine.h"
+#include "platform/WakeSignal.h"
+
+namespace inkbridge {
+
+// One serial line: a terminal device (termios) or a serial-device server reached as
+// "tcp:HOST:PORT" (a network serial adapter that passes the bytes through). The name picks the
+// transport; both offer the same operations. On a network adapter the line settings are the
+// adapter's own business and do nothing here, and the modem lines report the connection.
+//
+// A terminal is opened without becoming the controlling terminal, non-blocking, and held for
+// this program alone (TIOCEXCL and an exclusive lock), so two programs never share a console line.
+// Every wait is bounded and sleeps in poll(); nothing spins.
+//
+// Read, Write and the queue operations belong to one thread; WaitEvents may run on another (the
+// event monitor) while they do. Close only after that thread has stopped.
+class SerialDevice {
+ public:
+  // How long a connection to a network adapter may take: a switched-off adapter must not hold
+  // up the loop.
+  static constexpr std::int64_t kDefaultConnectTimeoutMs = 2000;
+
+  explicit SerialDevice(Clock& clock = Clock::System());
+  ~SerialDevice();
+  SerialDevice(const SerialDevice&) = delete;
+  SerialDevice& operator=(const SerialDevice&) = delete;
+
+  // path: a device path or "tcp:HOST:PORT" (resolve "COMn" names with SerialDeviceName first).
+  SerialStatus Open(const std::string& path, const SerialLineSettings& settings,
+                    std::int64_t connectTimeoutMs = kDefaultConnectTimeoutMs);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  bool IsNetwork() const { return network_; }
+  const std::string& Path() const { return path_; }
+  const SerialLineSettings& Settings() const { return settings_; }
+
+  // Applies new line settings (and the DTR/RTS levels they carry).
+  SerialStatus Configure(const SerialLineSettings& settings);
+
+  // Writes all bytes, waiting up to timeoutMs for room; written says how many went out.
+  SerialStatus Write(const std::uint8_t* data, std::size_t length, std::size_t& written,
+                     std::int64_t timeoutMs);
+  // Waits up to timeoutMs (0: not at all) for the first byte, then takes what is there, up to
+  // length. TimedOut with got 0 when nothing came; HungUp when the peer closed the line.
+  SerialStatus Read(std::uint8_t* data, std::size_t length, std::size_t& got,
+                    std::int64_t timeoutMs);
+  // Bytes in the input queue; -1 when not open or the query fails.
+  int BytesWaiting() const;
+  // Drops what waits in the input queue, the output queue, or both.
+  SerialStatus Purge(bool input, bool output);
+
+  SerialStatus GetModemLines(SerialModemLines& lines) const;
+  SerialStatus SetModemLines(bool dtrOn, bool rtsOn);
+
+  // For the event monitor: waits up to timeoutMs for something in mask to happen and returns the
+  // event bits seen (0 when nothing did). Sets stopRequested and returns 0 when stop was
+  // signalled. A hung-up line is reported once, as a line error.
+  unsigned WaitEvents(unsigned mask, WakeSignal& stop, std::int64_t timeoutMs, bool& stopRequested);
+
+  // The OS error behind the last failure (0 when there was none), for messages.
+  int LastOsError() const { return lastError_; }
+
+ private:
+  SerialStatus Fail(int error);
+  SerialStatus OpenTty(const std::string& path);
+  SerialStatus ConfigureTty(const SerialLineSettings& settings);
+  SerialStatus OpenTcp(const std::string& target, std::int64_t timeoutMs);
+  bool PeerClosed() const;
+  int OutputWaiting() const;
+
+  Clock& clock_;
+  int fd_ = -1;
+  bool network_ = false;
+  std::string path_;
+  SerialLineSettings settings_;
+  int lastError_ = 0;
+  // For WaitEvents: what has been taken out by Read, and what the monitor saw last.
+  std::atomic<std::uint64_t> consumed_{0};
+  std::atomic<bool> transmitPending_{false};
+  std::uint64_t seenTotal_ = 0;
+  SerialModemLines seenLines_;
+  bool modemKnown_ = false;
+  bool hangUpReported_ = false;
+};
+
+}  // namespace inkbridge

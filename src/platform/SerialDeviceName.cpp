@@ -1,0 +1,59 @@
+#include "platform/SerialDeviceName.h"
+
+#include <cctype>
+
+#include "platform/FileSystem.h"
+
+namespace inkbridge {
+
+namespace {
+
+constexpr std::string_view kDevicePrefix = "\\\\.\\";
+
+bool StartsCaseless(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(text[i])) !=
+        std::toupper(static_cast<unsigned char>(prefix[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string SerialDeviceName::ForPort(int portNumber) {
+  std::string name = portNumber > 9 ? std::string(kDevicePrefix) : std::string();
+  return name + "COM" + std::to_string(portNumber);
+}
+
+int SerialDeviceName::PortNumber(std::string_view name) {
+  if (name.substr(0, kDevicePrefix.size()) == kDevicePrefix) name.remove_prefix(kDevicePrefix.size());
+  if (!StartsCaseless(name, "COM")) return 0;
+  name.remove_prefix(3);
+  if (name.empty() || name.size() > 6) return 0;
+  int number = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+bool SerialDeviceName::IsTcp(std::string_view name) { return StartsCaseless(name, kTcpPrefix); }
+
+std::string SerialDeviceName::Resolve(std::string_view name, std::string_view applicationFolder) {
+  const int number = PortNumber(name);
+  if (number < 1) return std::string(name);
+  const std::string comName = "COM" + std::to_string(number);
+  if (!applicationFolder.empty()) {
+    std::string local = FileSystem::Join(FileSystem::Join(applicationFolder, "dev"), comName);
+    if (FileSystem::Exists(local)) return FileSystem::NativePath(local);
+  }
+  std::string system = "/dev/" + comName;
+  if (FileSystem::Exists(system)) return system;
+  return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+}  // namespace inkbridge

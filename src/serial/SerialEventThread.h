@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+#include "platform/MessageLoop.h"
+#include "platform/SerialDevice.h"
+#include "platform/WakeSignal.h"
+
+namespace inkbridge {
+
+// How a port hands its events to the loop: usually [&loop](unsigned m, MessageParam w) { return
+// loop.Post(m, w); }. A plain value, so the serial classes need nothing of the application.
+using SerialPost = std::function<bool(unsigned message, MessageParam wParam)>;
+
+// The helper thread beside an open port: waits for the port's events and hands each batch to a
+// handler on its own thread. The handler only posts; all reading stays with the port's owner.
+class SerialEventThread {
+ public:
+  using EventHandler = std::function<void(unsigned events)>;
+
+  // How often modem lines and the output queue are looked at; arrivals and hang-ups wake the
+  // thread at once while nothing unread is waiting.
+  static constexpr std::int64_t kLookIntervalMs = 10;
+
+  SerialEventThread() = default;
+  ~SerialEventThread();
+  SerialEventThread(const SerialEventThread&) = delete;
+  SerialEventThread& operator=(const SerialEventThread&) = delete;
+
+  // Starts watching device for the events in mask (a running thread is stopped first). The device
+  // must stay open until Stop.
+  void Start(SerialDevice& device, unsigned mask, EventHandler onEvents);
+  // Ends the thread and waits for it; it leaves its wait at once. False when none was running.
+  bool Stop();
+  bool IsRunning() const { return thread_.joinable(); }
+
+ private:
+  WakeSignal stop_;
+  std::thread thread_;
+};
+
+}  // namespace inkbridge
