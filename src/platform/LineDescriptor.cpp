@@ -1,6 +1,7 @@
 #include "platform/LineDescriptor.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,10 +31,11 @@ SimulatorLine::ReadResult LineDescriptor::Read(int fd, std::vector<std::uint8_t>
 }
 
 bool LineDescriptor::WriteAll(int fd, std::span<const std::uint8_t> bytes,
-                              std::int64_t timeoutMs) {
+                              std::int64_t timeoutMs, bool socket) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = socket ? ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
+                             : ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;

@@ -97,7 +97,7 @@ SimulatorLine::ReadResult TcpLineHost::Read(std::vector<std::uint8_t>& into,
 }
 
 bool TcpLineHost::Write(std::span<const std::uint8_t> bytes) {
-  return client_ >= 0 && LineDescriptor::WriteAll(client_, bytes, kWriteTimeoutMs);
+  return client_ >= 0 && LineDescriptor::WriteAll(client_, bytes, kWriteTimeoutMs, true);
 }
 
 void TcpLineHost::DropLine() {

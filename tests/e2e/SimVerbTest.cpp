@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "PseudoTerminal.h"
 #include "TempFolder.h"
@@ -34,10 +35,24 @@ std::string ReadLine(int fd, int timeoutMs) {
   }
 }
 
-TEST(SimVerbTest, ManRciSimulatorAnswersThroughItsLinkAndEndsCleanlyOnSigterm) {
+struct SimRun {
+  bool tcp;  // --tcp 0 instead of --link <folder>/dev/COM1
+};
+
+class SimVerbTest : public ::testing::TestWithParam<SimRun> {};
+
+TEST_P(SimVerbTest, ManRciSimulatorAnswersWhenReadyAndEndsCleanlyOnSigterm) {
   test::TempFolder folder;
   const std::string link = folder / "dev/COM1";
   const std::string program = std::string(INKBRIDGE_BIN_DIR) + "/inkbridge";
+  std::vector<const char*> argv = {program.c_str(), "sim", "man-rci", "--keys", "4"};
+  if (GetParam().tcp) {
+    argv.insert(argv.end(), {"--tcp", "0"});
+  } else {
+    argv.insert(argv.end(), {"--link", link.c_str()});
+  }
+  argv.push_back(nullptr);
+
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
   posix_spawn_file_actions_t actions;
@@ -45,28 +60,32 @@ TEST(SimVerbTest, ManRciSimulatorAnswersThroughItsLinkAndEndsCleanlyOnSigterm) {
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {program.c_str(), "sim", "man-rci", "--link", link.c_str(),
-                        "--keys", "4", nullptr};
   pid_t pid = -1;
   ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr,
-                          const_cast<char* const*>(argv), environ),
+                          const_cast<char* const*>(argv.data()), environ),
             0);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
 
   const std::string ready = ReadLine(out[0], 10000);
   ::close(out[0]);
-  if (ready.rfind("ready /dev/", 0) != 0) {
+  const std::string expectedStart = GetParam().tcp ? "ready tcp:127.0.0.1:" : "ready /dev/";
+  if (ready.rfind(expectedStart, 0) != 0) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     FAIL() << "no ready line: " << ready;
   }
-  EXPECT_EQ(std::filesystem::read_symlink(link).string(), ready.substr(6));
+  const std::string address = ready.substr(6);
 
   {
-    test::BridgeEnd bridge = test::BridgeEnd::OpenPath(link);
-    ASSERT_TRUE(bridge.ok());
-    ASSERT_TRUE(bridge.Send(test::KeyRequest(12, 4)));
+    test::BridgeEnd bridge =
+        GetParam().tcp ? test::BridgeEnd::Connect(std::stoi(address.substr(address.rfind(':') + 1)))
+                       : test::BridgeEnd::OpenPath(link);
+    EXPECT_TRUE(bridge.ok());
+    if (!GetParam().tcp) {
+      EXPECT_EQ(std::filesystem::read_symlink(link).string(), address);
+    }
+    EXPECT_TRUE(bridge.Send(test::KeyRequest(12, 4)));
     // A fresh console holds zero on every key.
     EXPECT_EQ(bridge.Receive(5), test::KeyAnswer(test::Bytes(4, 0)));
   }
@@ -83,6 +102,10 @@ TEST(SimVerbTest, ManRciSimulatorAnswersThroughItsLinkAndEndsCleanlyOnSigterm) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 }
+
+INSTANTIATE_TEST_SUITE_P(EitherEndpoint, SimVerbTest,
+                         ::testing::Values(SimRun{false}, SimRun{true}),
+                         [](const auto& run) { return run.param.tcp ? "Tcp" : "Link"; });
 
 }  // namespace
 }  // namespace inkbridge
