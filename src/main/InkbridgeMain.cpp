@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   inkbridge::AddRunVerb(app, exitCode);
   inkbridge::AddDemoVerb(app, exitCode);
   inkbridge::AddCheckPortVerb(app, exitCode);
+  inkbridge::AddSimVerb(app, exitCode);
 
   CLI11_PARSE(app, argc, argv);
   return exitCode;

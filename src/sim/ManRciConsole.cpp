@@ -188,6 +188,11 @@ void ManRciConsole::HangUp() {
   phase_ = Phase::Idle;
 }
 
+void ManRciConsole::LineBack() {
+  hungUp_ = false;
+  faults_.hangUpAfterFrames = -1;
+}
+
 std::span<const std::uint8_t> ManRciConsole::UnitKeys(int unitIndex) const {
   if (unitIndex < 0 || unitIndex >= kUnitCount) return {};
   return units_[static_cast<std::size_t>(unitIndex)];

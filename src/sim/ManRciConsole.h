@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "sim/SimulatedConsole.h"
 
 namespace inkbridge {
 
@@ -29,7 +30,7 @@ struct ManRciFaults {
 //
 // The transport that carries it (a pseudo-terminal, a test) feeds Receive with what the bridge
 // wrote and sends what TakeOutput hands out; once HungUp() is true it drops the line.
-class ManRciConsole {
+class ManRciConsole final : public SimulatedConsole {
  public:
   static constexpr int kUnitCount = 12;
 
@@ -43,14 +44,17 @@ class ManRciConsole {
   void SetKeyAnswerLead(std::vector<std::uint8_t> lead) { keyAnswerLead_ = std::move(lead); }
 
   // Bytes from the bridge, arriving now. They may come in any pieces.
-  void Receive(std::span<const std::uint8_t> bytes);
+  void Receive(std::span<const std::uint8_t> bytes) override;
   // The answers due by now, in order; later ones stay queued.
-  std::vector<std::uint8_t> TakeOutput();
+  std::vector<std::uint8_t> TakeOutput() override;
   // When the next queued answer is due (Clock::SteadyMs); nullopt when none is queued.
-  std::optional<std::int64_t> NextOutputMs() const;
+  std::optional<std::int64_t> NextOutputMs() const override;
 
   void HangUp();
-  bool HungUp() const { return hungUp_; }
+  bool HungUp() const override { return hungUp_; }
+  // The line is back: the console listens again. Its drop was a one-off, so the hang-up fault
+  // is spent; the other faults stay.
+  void LineBack() override;
 
   int keyCount() const { return keyCount_; }
   // The keys of the unit at unitIndex (0..11); empty for any other index.

@@ -1,0 +1,113 @@
+#include "platform/PseudoTerminalHost.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/LineDescriptor.h"
+
+namespace inkbridge {
+
+namespace {
+
+constexpr std::int64_t kWriteTimeoutMs = 1000;
+
+std::string ErrorText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+PseudoTerminalHost::~PseudoTerminalHost() { Close(); }
+
+bool PseudoTerminalHost::Open(const std::string& linkPath, std::string& reason) {
+  Close();
+  linkPath_ = linkPath;
+  if (!OpenPair(reason)) {
+    linkPath_.clear();
+    return false;
+  }
+  return true;
+}
+
+bool PseudoTerminalHost::OpenPair(std::string& reason) {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (master_ < 0) {
+    reason = ErrorText("posix_openpt");
+    return false;
+  }
+  char name[128] = {};
+  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
+      ::ptsname_r(master_, name, sizeof name) != 0) {
+    reason = ErrorText("pseudo-terminal");
+    ClosePair();
+    return false;
+  }
+  slavePath_ = name;
+  heldSlave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  termios line{};
+  if (heldSlave_ < 0 || ::tcgetattr(heldSlave_, &line) != 0) {
+    reason = ErrorText(name);
+    ClosePair();
+    return false;
+  }
+  // A console line carries bytes: no echo back to the console, no line editing.
+  ::cfmakeraw(&line);
+  if (::tcsetattr(heldSlave_, TCSANOW, &line) != 0) {
+    reason = ErrorText("tcsetattr");
+    ClosePair();
+    return false;
+  }
+  if (!linkPath_.empty()) {
+    std::error_code ec;
+    const std::filesystem::path link(linkPath_);
+    if (link.has_parent_path()) std::filesystem::create_directories(link.parent_path(), ec);
+    std::filesystem::remove(link, ec);
+    std::filesystem::create_symlink(slavePath_, link, ec);
+    if (ec) {
+      reason = linkPath_ + ": " + ec.message();
+      ClosePair();
+      return false;
+    }
+  }
+  return true;
+}
+
+void PseudoTerminalHost::ClosePair() {
+  if (heldSlave_ >= 0) ::close(heldSlave_);
+  if (master_ >= 0) ::close(master_);
+  heldSlave_ = -1;
+  master_ = -1;
+  slavePath_.clear();
+}
+
+void PseudoTerminalHost::Close() {
+  ClosePair();
+  if (!linkPath_.empty()) {
+    std::error_code ec;
+    // Only our own link goes; a file someone put there since stays.
+    if (std::filesystem::is_symlink(linkPath_, ec)) std::filesystem::remove(linkPath_, ec);
+  }
+  linkPath_.clear();
+}
+
+SimulatorLine::ReadResult PseudoTerminalHost::Read(std::vector<std::uint8_t>& into,
+                                                   std::int64_t timeoutMs, WakeSignal& wake) {
+  return LineDescriptor::Read(master_, into, timeoutMs, wake);
+}
+
+bool PseudoTerminalHost::Write(std::span<const std::uint8_t> bytes) {
+  return master_ >= 0 && LineDescriptor::WriteAll(master_, bytes, kWriteTimeoutMs);
+}
+
+void PseudoTerminalHost::DropLine() { ClosePair(); }
+
+bool PseudoTerminalHost::RestoreLine(std::string& reason) {
+  ClosePair();
+  return OpenPair(reason);
+}
+
+}  // namespace inkbridge
