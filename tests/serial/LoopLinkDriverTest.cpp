@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -84,6 +85,7 @@ class LoopLinkDriverTest : public ::testing::Test {
         const ssize_t n = ::read(line.master(), buffer, sizeof buffer);
         if (n > 0) console.Receive(std::span(buffer, static_cast<std::size_t>(n)));
       }
+      if (afterBytes) afterBytes();
       const Bytes out = console.TakeOutput();
       if (!out.empty() && ::write(line.master(), out.data(), out.size()) < 0) break;
       if (console.HungUp()) {
@@ -121,6 +123,7 @@ class LoopLinkDriverTest : public ::testing::Test {
   test::PseudoTerminal line;
   ManRciConsole console{kKeys, Clock::System()};
   std::unique_ptr<LoopLinkDriver> link;
+  std::function<void()> afterBytes;  // runs on the pump thread, where the console lives
   std::thread pump;
   std::atomic<bool> stop{false};
 };
@@ -210,6 +213,29 @@ TEST_F(LoopLinkDriverTest, OneLostAnnounceIsRetriedAndTheWriteSucceeds) {
   EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), 0) << error;
   StopPump();
   EXPECT_EQ(console.UnitsWritten(), 6);
+}
+
+// The retries are shared by the units of one write: after unit 1 needed its retry, a lost announce
+// of unit 2 skips that unit at once.
+TEST_F(LoopLinkDriverTest, TheRetryOfOneUnitIsGoneForTheNext) {
+  FillSixUnits();
+  console.SetFaults({.dropAnnounces = 1});
+  bool armed = false;
+  afterBytes = [&] {
+    if (!armed && console.UnitsWritten() == 1) {
+      console.SetFaults({.dropAnnounces = 1});
+      armed = true;
+    }
+  };
+  Connect();
+  std::string error;
+  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), 1);
+  EXPECT_NE(error.find("skipped: 2"), std::string::npos) << error;
+  StopPump();
+  EXPECT_TRUE(armed);
+  EXPECT_EQ(console.UnitsWritten(), 5);
+  EXPECT_TRUE(ConsoleUnit(1).empty() || ConsoleUnit(1) == Bytes(kKeys, 0));
+  EXPECT_EQ(setup.shell.titles.back(), "inkbridge  Writing problem. The process stop at unit 2.");
 }
 
 TEST_F(LoopLinkDriverTest, ABadOrMissingKeyAnswerFailsTheRead) {
