@@ -122,28 +122,36 @@ bool LoopLinkDriver::ReadOnce(std::vector<std::uint8_t>& buffer) {
   return got > 0;
 }
 
-std::size_t LoopLinkDriver::ReadAnswer(std::vector<std::uint8_t>& buffer, const Judge& judge,
-                                       int timeoutMs) {
-  const std::int64_t end = clock_.SteadyMs() + std::max(timeoutMs, 1);
-  while (judge(buffer) == LoopLinkAnswer::NeedMore && buffer.size() < kAnswerBufferSize &&
-         !lineLost_) {
-    if (ReadOnce(buffer)) continue;
-    if (lineLost_ || clock_.SteadyMs() >= end) break;
+std::size_t LoopLinkDriver::Collect(std::vector<std::uint8_t>& buffer, const Judge& judge,
+                                    const std::function<bool(int)>& mayWait) {
+  int emptyReads = 0;
+  bool quiet = false;
+  while (buffer.size() < kAnswerBufferSize && !lineLost_) {
+    const LoopLinkAnswer verdict = judge(buffer);
+    if (verdict == LoopLinkAnswer::Complete) break;
+    if (ReadOnce(buffer)) {
+      quiet = false;
+      continue;
+    }
+    // An answer that looks wrong so far may be the tail of lead bytes still arriving: it is given
+    // up only once the line has stayed quiet for a pause.
+    if (lineLost_ || (verdict != LoopLinkAnswer::NeedMore && quiet) || !mayWait(emptyReads)) break;
+    quiet = true;
+    ++emptyReads;
     clock_.SleepMs(timings_.pollPauseMs);
   }
   return buffer.size();
 }
 
+std::size_t LoopLinkDriver::ReadAnswer(std::vector<std::uint8_t>& buffer, const Judge& judge,
+                                       int timeoutMs) {
+  const std::int64_t end = clock_.SteadyMs() + std::max(timeoutMs, 1);
+  return Collect(buffer, judge, [&](int) { return clock_.SteadyMs() < end; });
+}
+
 std::size_t LoopLinkDriver::PollAnswer(std::vector<std::uint8_t>& buffer, const Judge& judge) {
-  int emptyReads = 0;
-  while (judge(buffer) == LoopLinkAnswer::NeedMore && buffer.size() < kAnswerBufferSize &&
-         emptyReads < config_.GetLoopDelay() && !lineLost_) {
-    if (ReadOnce(buffer)) continue;
-    if (lineLost_) break;
-    ++emptyReads;
-    clock_.SleepMs(timings_.pollPauseMs);
-  }
-  return buffer.size();
+  const int limit = config_.GetLoopDelay();
+  return Collect(buffer, judge, [limit](int emptyReads) { return emptyReads < limit; });
 }
 
 bool LoopLinkDriver::ReadJob(InkKeyJob& job, std::string& error) {

@@ -62,8 +62,8 @@ class LoopLinkDriver final : public ConsoleLink {
 
   // Decides whether what has been collected is a whole answer yet.
   using Judge = std::function<LoopLinkAnswer(std::span<const std::uint8_t>)>;
-  // Reads until the judge no longer asks for more or timeoutMs has passed; pauses after each empty
-  // read. Returns the byte count.
+  // Reads until the judge takes the answer or timeoutMs has passed; pauses after each empty read.
+  // Returns the byte count.
   std::size_t ReadAnswer(std::vector<std::uint8_t>& buffer, const Judge& judge, int timeoutMs);
   // As ReadAnswer, bounded by LoopDelay empty reads instead of a time (none below 1).
   std::size_t PollAnswer(std::vector<std::uint8_t>& buffer, const Judge& judge);
@@ -74,6 +74,10 @@ class LoopLinkDriver final : public ConsoleLink {
  private:
   enum class Step { kDone, kNoAnswer, kLineLost };
 
+  // Reads until the judge is satisfied, a wrong answer has ended, or mayWait (given the empty reads
+  // so far) says no more waiting.
+  std::size_t Collect(std::vector<std::uint8_t>& buffer, const Judge& judge,
+                      const std::function<bool(int)>& mayWait);
   // One read of what is buffered; false when nothing came or the port failed.
   bool ReadOnce(std::vector<std::uint8_t>& buffer);
   bool Send(const std::vector<std::uint8_t>& bytes);

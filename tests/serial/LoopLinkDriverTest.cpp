@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -66,12 +68,12 @@ class LoopLinkDriverTest : public ::testing::Test {
 
   // Opens the link on <application folder>/dev/COM1 and starts carrying bytes between the line
   // and the console.
-  void Connect() {
+  void Connect(LoopLinkTimings timings = ShortTimings()) {
     ASSERT_TRUE(line.ok());
     ASSERT_TRUE(line.LinkAs(setup.folders.applicationFolder + "/dev/COM1"));
     link = std::make_unique<LoopLinkDriver>(setup.config, setup.folders.applicationFolder,
                                             "inkbridge", setup.shell, setup.log, Clock::System(),
-                                            setup.languages, ShortTimings());
+                                            setup.languages, timings);
     std::string error;
     ASSERT_TRUE(link->Open(error)) << error;
     pump = std::thread([this] { Pump(); });
@@ -236,6 +238,34 @@ TEST_F(LoopLinkDriverTest, TheRetryOfOneUnitIsGoneForTheNext) {
   EXPECT_EQ(console.UnitsWritten(), 5);
   EXPECT_TRUE(ConsoleUnit(1).empty() || ConsoleUnit(1) == Bytes(kKeys, 0));
   EXPECT_EQ(setup.shell.titles.back(), "inkbridge  Writing problem. The process stop at unit 2.");
+}
+
+// A key answer with lead bytes that arrives in two pieces: the first piece is already longer than
+// the keys and does not check out, yet the answer is whole once the rest has come within a pause.
+TEST_F(LoopLinkDriverTest, AnAnswerInPiecesIsReadWhole) {
+  console.SetFaults({.silent = true});
+  LoopLinkTimings timings = ShortTimings();
+  timings.pollPauseMs = 200;
+  Connect(timings);
+  const std::vector<std::int32_t> keys = {1, 2, 3, 4, 5, 6, 7, 8};
+  const Bytes block = LoopLinkFrames::DataBlock(keys, kKeys);
+  std::string answer("\x00\xFF\x00", 3);  // lead bytes
+  answer.append(block.begin(), block.end());
+  ASSERT_TRUE(line.Send(answer.substr(0, 10)));
+  std::thread rest([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    line.Send(answer.substr(10));
+  });
+  std::vector<std::uint8_t> buffer;
+  const auto judge = [](std::span<const std::uint8_t> received) {
+    std::vector<std::int32_t> ignored;
+    return LoopLinkFrames::ParseKeys(received, kKeys, ignored);
+  };
+  link->ReadAnswer(buffer, judge, 1000);
+  rest.join();
+  std::vector<std::int32_t> got;
+  EXPECT_EQ(LoopLinkFrames::ParseKeys(buffer, kKeys, got), LoopLinkAnswer::Complete);
+  EXPECT_EQ(got, keys);
 }
 
 TEST_F(LoopLinkDriverTest, ABadOrMissingKeyAnswerFailsTheRead) {
