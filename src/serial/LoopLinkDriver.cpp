@@ -197,7 +197,8 @@ bool LoopLinkDriver::ReadJob(InkKeyJob& job, std::string& error) {
 bool LoopLinkDriver::HasSomethingToSend(const InkKeyJob& job, int unitIndex) const {
   const InkUnit& unit = job.units[static_cast<std::size_t>(unitIndex)];
   if (unit.used == 0 || unit.transfer == 0) return false;
-  return std::any_of(unit.keyStatus.begin(), unit.keyStatus.end(), [](std::int32_t s) { return s != 0; });
+  return std::any_of(unit.keyStatus.begin(), unit.keyStatus.end(),
+                     [](std::int32_t status) { return status != 0; });
 }
 
 LoopLinkDriver::Step LoopLinkDriver::Announce(int unitIndex, int keyCount) {

@@ -163,7 +163,8 @@ TEST_F(LoopLinkDriverTest, ReadGivesTheConsoleKeysToEveryUsedUnit) {
   ASSERT_TRUE(link->ReadJob(job, error)) << error;
   EXPECT_TRUE(link->Test());
   StopPump();
-  EXPECT_EQ(console.FramesTaken(), 6);  // five used units and the test; the unused unit is not asked
+  // Five used units and the test; the unused unit is not asked.
+  EXPECT_EQ(console.FramesTaken(), 6);
   for (int u = 0; u < 6; ++u) {
     if (u == 2) continue;
     const InkUnit& unit = job.units[static_cast<std::size_t>(u)];
