@@ -41,7 +41,10 @@ Bridge::Bridge(LoopApp& app, Shell& shell, MessageLoop& loop, Clock& clock)
       folders_(AppFolders::Of(app)),
       watcher_(loop, clock),
       scanWatcher_(loop, clock) {
-  driver_ = BridgeBuilder(app_.config(), folders_, shell_, app_.log(), clock_).Build();
+  driver_ = BridgeBuilder(app_.config(), folders_, shell_, app_.log(), clock_,
+                          LanguageTable::Instance(),
+                          std::string(MainDialog::kCaption) + app_.titleSuffix())
+                .Build();
   switchBox_ = std::make_unique<RelaySwitchBox>(
       SwitchBoxSettingsOf(app_.config(), app_.suiteDataFolder().folder()),
       ProcessLauncher::System(), clock_,

@@ -6,6 +6,7 @@
 #include "app/DocumentDriver.h"
 #include "app/PressSystem.h"
 #include "bridge/MissingConsoleLink.h"
+#include "serial/LoopLinkDriver.h"
 
 namespace inkbridge {
 
@@ -24,13 +25,25 @@ ConsoleProfile ByPressType(const LoopConfig& config, JobVariant job, const char*
 }  // namespace
 
 BridgeBuilder::BridgeBuilder(const LoopConfig& config, AppFolders folders, Shell& shell,
-                             ActivityLog& log, Clock& clock, LanguageTable& languages)
+                             ActivityLog& log, Clock& clock, LanguageTable& languages,
+                             std::string applicationTitle)
     : config_(config),
       folders_(std::move(folders)),
       shell_(shell),
       log_(log),
       clock_(clock),
-      languages_(languages) {}
+      languages_(languages),
+      applicationTitle_(std::move(applicationTitle)) {}
+
+std::unique_ptr<ConsoleLink> BridgeBuilder::LinkFor(const ConsoleProfile& profile) const {
+  if (PressSystem::Is(config_.GetSystem(), PressSystem::kManLoopLink) &&
+      config_.GetPressType() != 1) {
+    return std::make_unique<LoopLinkDriver>(config_, folders_.applicationFolder,
+                                            applicationTitle_, shell_, log_, clock_, languages_);
+  }
+  return std::make_unique<MissingConsoleLink>("no console driver for " + profile.console +
+                                              " in this build");
+}
 
 std::optional<ConsoleProfile> BridgeBuilder::ProfileFor(const LoopConfig& config) {
   const std::string& system = config.GetSystem();
@@ -73,8 +86,7 @@ std::unique_ptr<ConsoleDriver> BridgeBuilder::Build() const {
   } else if (config_.GetDemoMode()) {
     link = std::make_unique<DemoConsoleLink>(folders_.DemoKeysFile());
   } else {
-    link = std::make_unique<MissingConsoleLink>("no console driver for " + profile->console +
-                                                " in this build");
+    link = LinkFor(*profile);
   }
   return std::make_unique<DocumentDriver>(config_, folders_, std::move(*profile), std::move(link),
                                           shell_, log_, clock_, languages_);

@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/AppFolders.h"
 #include "app/ConsoleDriver.h"
+#include "app/ConsoleLink.h"
 #include "app/ConsoleProfile.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
@@ -20,10 +22,12 @@ namespace inkbridge {
 // never opens and says so.
 class BridgeBuilder {
  public:
-  // Everything given must outlive the drivers built.
+  // Everything given must outlive the drivers built. applicationTitle starts the window titles a
+  // link sets when it reports a problem.
   BridgeBuilder(const LoopConfig& config, AppFolders folders, Shell& shell, ActivityLog& log,
                 Clock& clock = Clock::System(),
-                LanguageTable& languages = LanguageTable::Instance());
+                LanguageTable& languages = LanguageTable::Instance(),
+                std::string applicationTitle = "inkbridge");
 
   // Never null. Does not open the link: the loop does (ConsoleDriver::OpenLink).
   std::unique_ptr<ConsoleDriver> Build() const;
@@ -32,12 +36,16 @@ class BridgeBuilder {
   static std::optional<ConsoleProfile> ProfileFor(const LoopConfig& config);
 
  private:
+  // The link to the console of a known system outside DemoMode.
+  std::unique_ptr<ConsoleLink> LinkFor(const ConsoleProfile& profile) const;
+
   const LoopConfig& config_;
   AppFolders folders_;
   Shell& shell_;
   ActivityLog& log_;
   Clock& clock_;
   LanguageTable& languages_;
+  std::string applicationTitle_;
 };
 
 }  // namespace inkbridge

@@ -8,6 +8,7 @@
 #include "app/DocumentDriver.h"
 #include "documents/JobFiles.h"
 #include "platform/FileSystem.h"
+#include "serial/LoopLinkDriver.h"
 
 namespace inkbridge {
 namespace {
@@ -87,8 +88,13 @@ TEST(BridgeBuilderTest, EachSystemGetsItsConsolesVariants) {
   }
 }
 
+bool HasConsoleLink(const SystemCase& c) {
+  return std::string(c.system) == "MAN LoopLink" && c.pressType != 1;
+}
+
 TEST(BridgeBuilderTest, WithoutAConsoleDriverNothingPretendsToWork) {
   for (const SystemCase& c : EverySystem()) {
+    if (HasConsoleLink(c)) continue;
     DriverSetup setup;
     Configure(setup, c, false);
     const std::string job = PutJob(setup);
@@ -101,6 +107,20 @@ TEST(BridgeBuilderTest, WithoutAConsoleDriverNothingPretendsToWork) {
     EXPECT_EQ(driver->ErrorText(), reason);
     EXPECT_FALSE(driver->ReadKeys()) << c.console;
     EXPECT_FALSE(FileSystem::Exists(setup.CurrentKeysFile())) << c.console;
+  }
+}
+
+TEST(BridgeBuilderTest, TheRciConsoleGetsItsSerialLinkOutsideDemoMode) {
+  for (const int pressType : {0, 2}) {
+    for (const bool demo : {false, true}) {
+      DriverSetup setup;
+      Configure(setup, {"MAN LoopLink", pressType, 0, 0, "", JobVariant::ManLoopLink(), {}}, demo);
+      const auto driver = Build(setup);
+      auto* document = dynamic_cast<DocumentDriver*>(driver.get());
+      ASSERT_NE(document, nullptr);
+      EXPECT_EQ(dynamic_cast<LoopLinkDriver*>(&document->link()) != nullptr, !demo)
+          << "PressType " << pressType << (demo ? " in DemoMode" : "");
+    }
   }
 }
 
