@@ -1,5 +1,7 @@
 #include "app/LoopApp.h"
 
+#include <set>
+
 #include "app/Version.h"
 #include "documents/ArchiveCopy.h"
 #include "platform/CaselessCompare.h"
@@ -96,6 +98,18 @@ void LoopApp::WriteVersionFile() {
   FileSystem::WriteBytes(logsFolder() + "/AppVersion_" + kVersionText + ".txt", "");
 }
 
+// The first verb on the command line decides; options may stand before it. No verb is "run".
+bool LoopApp::RunsABridge(const std::vector<std::string>& arguments) {
+  static const std::set<std::string> kBridgeVerbs = {"run", "demo"};
+  static const std::set<std::string> kOtherVerbs = {"sim",         "log",    "config", "inspect",
+                                                    "check-port", "detect", "netmap"};
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    if (kBridgeVerbs.count(arguments[i])) return true;
+    if (kOtherVerbs.count(arguments[i])) return false;
+  }
+  return true;
+}
+
 // An older copy of this bridge in the same application folder would hold the console ports and
 // answer the same exchange folders. Only such a copy is ended: the same program, run by the same
 // user, in the same folder; a bridge of another press elsewhere and any other program that
@@ -107,9 +121,10 @@ void LoopApp::EndOlderCopy() {
   for (int pid : Processes::FindByName(FileSystem::FileName(executable))) {
     if (pid == Processes::CurrentId()) continue;
     if (!Processes::RunsSameProgram(pid, executable) ||
-        !Processes::WorksIn(pid, applicationFolder_)) {
+        !Processes::WorksIn(pid, applicationFolder_) ||
+        !RunsABridge(Processes::ArgumentsOf(pid))) {
       notes_.push_back({"Left process " + std::to_string(pid) +
-                            " alone: same name, but another program, user or folder",
+                            " alone: same name, but another program, user, folder or no bridge",
                         kGray});
       continue;
     }

@@ -73,6 +73,10 @@ class LoopApp {
 
   static constexpr const char* kLogsFolder = "Logs";
 
+  // Whether a command line of this program runs a bridge. The other verbs (the log viewer, the
+  // console simulator, the configuration report...) hold no console line and are left running.
+  static bool RunsABridge(const std::vector<std::string>& arguments);
+
  private:
   void CreateFolders();
   void WriteVersionFile();

@@ -82,6 +82,19 @@ bool SameExecutable(int pid, std::string_view executable) {
   return ::realpath(native.c_str(), resolved) != nullptr && link == resolved;
 }
 
+std::vector<std::string> CommandWords(int pid) {
+  std::string cmdline = FileSystem::ReadBytes(ProcPath(pid, "cmdline")).value_or(std::string());
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < cmdline.size()) {
+    std::size_t end = cmdline.find('\0', start);
+    if (end == std::string::npos) end = cmdline.size();
+    words.push_back(cmdline.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
 std::string FirstCommandWord(int pid) {
   std::string cmdline = FileSystem::ReadBytes(ProcPath(pid, "cmdline")).value_or(std::string());
   return cmdline.substr(0, cmdline.find('\0'));
@@ -178,6 +191,8 @@ std::string Processes::ExecutableOf(int pid) {
 std::string Processes::WorkingFolderOf(int pid) {
   return ReadLink(ProcPath(pid, "cwd"));
 }
+
+std::vector<std::string> Processes::ArgumentsOf(int pid) { return CommandWords(pid); }
 
 std::vector<int> Processes::FindByName(std::string_view name, Among among) {
   std::vector<int> found;

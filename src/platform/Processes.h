@@ -35,6 +35,8 @@ class Processes {
   static std::string ExecutableOf(int pid);
   // The working folder of a process; empty when unknown or not readable.
   static std::string WorkingFolderOf(int pid);
+  // The command line of pid, one entry per argument, the program first; empty when unreadable.
+  static std::vector<std::string> ArgumentsOf(int pid);
   // True when pid works in folder (the same folder, however the path is spelled).
   static bool WorksIn(int pid, std::string_view folder);
   // True when pid runs as the same user as this process and runs executable (the same file, also

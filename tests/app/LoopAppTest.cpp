@@ -147,5 +147,30 @@ TEST_F(LoopAppFixture, EndsOnlyTheOlderCopyInItsOwnFolder) {
   ::waitpid(elsewhere, nullptr, 0);
 }
 
+TEST(LoopAppTest, OnlyCommandLinesThatRunABridgeCountAsAnOlderCopy) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool bridge;
+  };
+  const Case cases[] = {
+      {{"/opt/inkbridge/inkbridge"}, true},
+      {{"inkbridge", "run"}, true},
+      {{"inkbridge", "run", "--family", "kba"}, true},
+      {{"inkbridge", "demo", "--once"}, true},
+      // A simulator or a log viewer started in the application folder holds no console line.
+      {{"inkbridge", "sim", "man-rci", "--link", "dev/COM1"}, false},
+      {{"inkbridge", "log", "--follow"}, false},
+      {{"inkbridge", "config"}, false},
+      {{"inkbridge", "inspect", "job.xml"}, false},
+      {{"inkbridge", "check-port", "1"}, false},
+      // Options may stand before the verb.
+      {{"inkbridge", "--family", "kba", "run"}, true},
+      {{"inkbridge", "--family", "kba", "sim", "kba"}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LoopApp::RunsABridge(c.arguments), c.bridge) << c.arguments.back();
+  }
+}
+
 }  // namespace
 }  // namespace inkbridge
