@@ -22,12 +22,17 @@ class RecordingShell final : public Shell {
   void ShowMessage(const std::string& caption, const std::string& text) override {
     messages.emplace_back(caption, text);
   }
-  void ShowNotification(const std::string&) override {}
-  void CloseNotification() override {}
+  void ShowNotification(const std::string& text) override {
+    notifications.push_back(text);
+    notificationOpen = true;
+  }
+  void CloseNotification() override { notificationOpen = false; }
   void SetLoopRunning(bool) override {}
 
   std::vector<std::string> titles;
   std::vector<std::pair<std::string, std::string>> messages;
+  std::vector<std::string> notifications;
+  bool notificationOpen = false;
 };
 
 // An installation of the bridge in a temporary folder, as a console driver sees it: the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace inkbridge {
 
@@ -54,6 +55,14 @@ class ConsoleDriver {
   // Komori: the side of the last job written (0 none, 1 front, 2 back, 3 both), for the
   // optimised-transfer files.
   virtual int TransferSide() const { return 0; }
+  // The console's diagnostic commands and one run by name (see ConsoleLink).
+  virtual std::vector<std::string> Diagnostics() const { return {}; }
+  // What the operator is asked before the command runs; empty when nothing needs asking.
+  virtual std::string DiagnosticQuestion(const std::string& /*name*/) const { return ""; }
+  virtual bool RunDiagnostic(const std::string& name, std::string& result) {
+    result = "\"" + name + "\" is not a command of this console";
+    return false;
+  }
   // The reason of the last failure, for the activity log.
   virtual std::string ErrorText() const = 0;
 };

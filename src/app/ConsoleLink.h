@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/ConsoleDriver.h"
 
@@ -24,6 +25,17 @@ class ConsoleLink {
   virtual int WriteJob(InkKeyJob& job, JobKind kind, std::string& error) = 0;
   // Reads every unit from the console into the job; false with a reason when not all arrived.
   virtual bool ReadJob(InkKeyJob& job, std::string& error) = 0;
+
+  // The console's own diagnostic commands (a line test, a detection, a net map), by the name the
+  // operator sees; none by default.
+  virtual std::vector<std::string> Diagnostics() const { return {}; }
+  // What the operator is asked before the command runs; empty when nothing needs asking.
+  virtual std::string DiagnosticQuestion(const std::string& /*name*/) const { return ""; }
+  // Runs one of them on the open link; result is what the operator reads, success or not.
+  virtual bool RunDiagnostic(const std::string& name, std::string& result) {
+    result = "\"" + name + "\" is not a command of this console";
+    return false;
+  }
 };
 
 }  // namespace inkbridge

@@ -187,4 +187,12 @@ bool DocumentDriver::LinkOpen() const {
   return link_->IsOpen();
 }
 
+bool DocumentDriver::RunDiagnostic(const std::string& name, std::string& result) {
+  if (!OpenLink()) {
+    result = "The console link is not open: " + ErrorText();
+    return false;
+  }
+  return link_->RunDiagnostic(name, result);
+}
+
 }  // namespace inkbridge

@@ -51,6 +51,11 @@ class DocumentDriver final : public ConsoleDriver {
   bool ResetLink() override;
   void CloseLink() override;
   bool LinkOpen() const override;
+  std::vector<std::string> Diagnostics() const override { return link_->Diagnostics(); }
+  std::string DiagnosticQuestion(const std::string& name) const override {
+    return link_->DiagnosticQuestion(name);
+  }
+  bool RunDiagnostic(const std::string& name, std::string& result) override;
   std::string ErrorText() const override { return error_; }
   int TransferSide() const override { return job_.transferMode; }
 

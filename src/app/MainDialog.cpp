@@ -120,6 +120,17 @@ bool MainDialog::Start() {
   return true;
 }
 
+bool MainDialog::RunDiagnostic(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(loopLock_);
+  RelaysToConsole();
+  std::string result;
+  const bool ok = driver_.RunDiagnostic(name, result);
+  RelaysToRest();
+  Log(name + ": " + result, ok ? kGreen : kRed);
+  shell_.ShowMessage(name, result);
+  return ok;
+}
+
 void MainDialog::Stop() {
   if (!running_) return;
   if (UsesRelays()) switchBox_.SwitchToRest(profile_.secondRelayPort);

@@ -59,6 +59,14 @@ class MainDialog {
   // One tick of the job cycle (what the system's timer runs).
   void Tick();
 
+  // A diagnostic command of the console ("Start Test", a detection, a net map), run between two
+  // ticks; the result goes to the log and to the operator. False when it failed.
+  bool RunDiagnostic(const std::string& name);
+  std::vector<std::string> Diagnostics() const { return driver_.Diagnostics(); }
+  std::string DiagnosticQuestion(const std::string& name) const {
+    return driver_.DiagnosticQuestion(name);
+  }
+
   // The base window title: caption, version, " - DEMO" in DemoMode.
   std::string BaseTitle() const;
   const SystemProfile& profile() const { return profile_; }

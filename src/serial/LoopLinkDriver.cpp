@@ -337,4 +337,34 @@ bool LoopLinkDriver::Test() {
   return true;
 }
 
+std::vector<std::string> LoopLinkDriver::Diagnostics() const {
+  if (config_.GetPressType() == 1) return {};
+  return {kStartTest};
+}
+
+std::string LoopLinkDriver::DiagnosticQuestion(const std::string& name) const {
+  if (name != kStartTest) return "";
+  return "Start test communication for next parameters:\r\n\r\nUnits: " +
+         std::to_string(config_.GetUnits()) + "\r\nKeys:  " + std::to_string(config_.GetInkKeys());
+}
+
+bool LoopLinkDriver::RunDiagnostic(const std::string& name, std::string& result) {
+  if (name != kStartTest || config_.GetPressType() == 1) {
+    return ConsoleLink::RunDiagnostic(name, result);
+  }
+  shell_.SetTitle(applicationTitle_ + "  Start Test");
+  shell_.ShowNotification(LanguageText("MSG_30", "Press connection is busy!"));
+  bool passed = false;
+  for (int attempt = 0; attempt < kTestAttempts && !passed; ++attempt) passed = Test();
+  shell_.CloseNotification();
+  shell_.SetTitle(applicationTitle_);
+  if (passed) {
+    result = "Test finish successful!";
+  } else {
+    result = LanguageText("MSG_26", "Communication failure to console!");
+    log_.LogText("Test failed!", kRed);
+  }
+  return passed;
+}
+
 }  // namespace inkbridge

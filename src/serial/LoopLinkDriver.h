@@ -60,6 +60,13 @@ class LoopLinkDriver final : public ConsoleLink {
   // The connection test: one key request for unit 2; true when the console answered with keys.
   bool Test();
 
+  static constexpr const char* kStartTest = "Start Test";
+  static constexpr int kTestAttempts = 5;
+  // "Start Test": the connection test, tried up to kTestAttempts times until it succeeds.
+  std::vector<std::string> Diagnostics() const override;
+  std::string DiagnosticQuestion(const std::string& name) const override;
+  bool RunDiagnostic(const std::string& name, std::string& result) override;
+
   // Decides whether what has been collected is a whole answer yet.
   using Judge = std::function<LoopLinkAnswer(std::span<const std::uint8_t>)>;
   // Reads until the judge takes the answer or timeoutMs has passed; pauses after each empty read.

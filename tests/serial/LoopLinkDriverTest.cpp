@@ -19,6 +19,7 @@
 #include "DriverSetup.h"
 #include "PseudoTerminal.h"
 #include "documents/InkKeyJob.h"
+#include "serial/LoopLinkFrames.h"
 #include "sim/ManRciConsole.h"
 
 namespace inkbridge {
@@ -85,7 +86,10 @@ class LoopLinkDriverTest : public ::testing::Test {
       if (::poll(&p, 1, 2) > 0 && (p.revents & POLLIN) != 0) {
         std::uint8_t buffer[256];
         const ssize_t n = ::read(line.master(), buffer, sizeof buffer);
-        if (n > 0) console.Receive(std::span(buffer, static_cast<std::size_t>(n)));
+        if (n > 0) {
+          bytesFromBridge += static_cast<int>(n);
+          console.Receive(std::span(buffer, static_cast<std::size_t>(n)));
+        }
       }
       if (afterBytes) afterBytes();
       const Bytes out = console.TakeOutput();
@@ -128,6 +132,7 @@ class LoopLinkDriverTest : public ::testing::Test {
   std::function<void()> afterBytes;  // runs on the pump thread, where the console lives
   std::thread pump;
   std::atomic<bool> stop{false};
+  std::atomic<int> bytesFromBridge{0};
 };
 
 TEST_F(LoopLinkDriverTest, SixUnitWriteLandsInTheConsoleUnits) {
@@ -295,6 +300,32 @@ TEST_F(LoopLinkDriverTest, AHungUpLineFailsAtOnce) {
   EXPECT_TRUE(link->LineLost()) << error;
   EXPECT_FALSE(link->ReadJob(job, error));
   EXPECT_FALSE(link->Test());
+}
+
+TEST_F(LoopLinkDriverTest, StartTestAsksWithTheUnitsAndKeysAndTriesFiveTimesBeforeItFails) {
+  Connect();
+  EXPECT_EQ(link->Diagnostics(), std::vector<std::string>{"Start Test"});
+  EXPECT_EQ(link->DiagnosticQuestion("Start Test"),
+            "Start test communication for next parameters:\r\n\r\nUnits: 6\r\nKeys:  8");
+  std::string result;
+  EXPECT_TRUE(link->RunDiagnostic("Start Test", result));
+  EXPECT_EQ(result, "Test finish successful!");
+  EXPECT_EQ(bytesFromBridge.load(), static_cast<int>(LoopLinkFrames::TestRequest(kKeys).size()));
+  ASSERT_FALSE(setup.shell.titles.empty());
+  EXPECT_EQ(setup.shell.titles.back(), "inkbridge");
+  EXPECT_EQ(setup.shell.notifications, std::vector<std::string>{"Press connection is busy!"});
+  EXPECT_FALSE(setup.shell.notificationOpen);
+
+  StopPump();
+  console.SetFaults({.silent = true});
+  bytesFromBridge = 0;
+  stop = false;
+  pump = std::thread([this] { Pump(); });
+  EXPECT_FALSE(link->RunDiagnostic("Start Test", result));
+  EXPECT_EQ(result, "Communication failure to console!");
+  EXPECT_EQ(bytesFromBridge.load(),
+            5 * static_cast<int>(LoopLinkFrames::TestRequest(kKeys).size()));
+  EXPECT_FALSE(link->RunDiagnostic("Net map", result));
 }
 
 TEST(LoopLinkDriverOpenTest, APortThatDoesNotOpenIsReportedAndNothingIsSent) {
