@@ -27,6 +27,10 @@ std::string AppFolders::TemplateFile() const {
   return applicationFolder + "/Templates/CVL_template.XML";
 }
 
+std::string AppFolders::PresetHistoryFile() const {
+  return applicationFolder + "/Templates/CVL_PresetHistory.xml";
+}
+
 std::string AppFolders::LogsFolder() const {
   return applicationFolder + "/Logs/";
 }

@@ -23,6 +23,8 @@ struct AppFolders {
   // Where the suite looks for the job as last read from the press.
   std::string CurrentJobFile() const;
   std::string TemplateFile() const;
+  // The copy of the last job sent to a MAN console.
+  std::string PresetHistoryFile() const;
   // The folder of the dated copies, with its trailing separator.
   std::string LogsFolder() const;
   // The keys DemoMode "reads" from the press.

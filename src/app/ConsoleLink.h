@@ -26,6 +26,10 @@ class ConsoleLink {
   // Reads every unit from the console into the job; false with a reason when not all arrived.
   virtual bool ReadJob(InkKeyJob& job, std::string& error) = 0;
 
+  // Whether the driver takes the last job sent ("CVL_PresetHistory.xml") back into the job model
+  // each time the link opens, so the first read after a start knows which units the press uses.
+  virtual bool ReloadsLastJobOnOpen() const { return false; }
+
   // The console's own diagnostic commands (a line test, a detection, a net map), by the name the
   // operator sees; none by default.
   virtual std::vector<std::string> Diagnostics() const { return {}; }

@@ -171,7 +171,20 @@ bool DocumentDriver::OpenLink() {
   std::string error;
   if (!link_->Open(error)) return Fail(error.empty() ? "the console link did not open" : error);
   error_.clear();
+  if (link_->ReloadsLastJobOnOpen()) ReloadLastJob();
   return true;
+}
+
+void DocumentDriver::ReloadLastJob() {
+  const std::string path = folders_.PresetHistoryFile();
+  if (!FileSystem::Exists(path)) return;  // nothing sent yet: the job model stays empty
+  TakeSettings();
+  JobLoadOptions options;
+  options.keyStatusPath = KeyStatusPath();
+  std::string error;
+  if (job_.LoadJob(path, error, options) != 1) {
+    log_.LogText("Load file failed! " + path + (error.empty() ? "" : " " + error), kRed);
+  }
 }
 
 bool DocumentDriver::ResetLink() {

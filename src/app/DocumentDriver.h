@@ -56,6 +56,9 @@ class DocumentDriver final : public ConsoleDriver {
     return link_->DiagnosticQuestion(name);
   }
   bool RunDiagnostic(const std::string& name, std::string& result) override;
+
+  // The last job sent, back into the job model (for links that ask for it on open).
+  void ReloadLastJob();
   std::string ErrorText() const override { return error_; }
   int TransferSide() const override { return job_.transferMode; }
 

@@ -236,8 +236,7 @@ void MainDialog::WriteJob(const JobFound& job) {
   if (result == 0) {
     lastTransferTime_ = NowSeconds();
     FileSystem::CreateFolders(Folder(config_.GetPathLoopKeysSND()));
-    FileSystem::CopyFile(
-        job.path, FileSystem::Join(folders_.applicationFolder, "Templates/CVL_PresetHistory.xml"));
+    FileSystem::CopyFile(job.path, folders_.PresetHistoryFile());
   } else {
     Log(driver_.ErrorText().empty() ? "Writing to the console failed" : driver_.ErrorText(), kRed);
   }

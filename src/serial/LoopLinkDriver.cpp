@@ -12,12 +12,14 @@ namespace inkbridge {
 namespace {
 
 constexpr int kBlack = 0;
-constexpr int kRed = 1;      // received frames, problems
-constexpr int kBlue = 2;     // sent frames
-constexpr int kGreen = 3;    // key values read
+constexpr int kRed = 1;    // received frames, problems
+constexpr int kBlue = 2;   // sent frames
+constexpr int kGreen = 3;  // key values read
 constexpr int kRetryBudget = 2;
 
-std::string UnitText(int unitIndex) { return "unit " + std::to_string(unitIndex + 1); }
+std::string UnitText(int unitIndex) {
+  return "unit " + std::to_string(unitIndex + 1);
+}
 
 std::string KeyList(std::span<const std::int32_t> keys) {
   std::string text;
@@ -76,6 +78,10 @@ void LoopLinkDriver::ShowProblem(const std::string& text) {
 }
 
 bool LoopLinkDriver::Open(std::string& error) {
+  return OpenPort(error, true);
+}
+
+bool LoopLinkDriver::OpenPort(std::string& error, bool tellOperator) {
   lineLost_ = false;
   port_.SetDemoMode(config_.GetDemoMode());
   port_.Close();
@@ -85,7 +91,7 @@ bool LoopLinkDriver::Open(std::string& error) {
   if (status != 0) {
     port_.Close();
     error = "Unable to open COM-port: " + std::to_string(portNumber);
-    shell_.ShowMessage("", error);
+    if (tellOperator) shell_.ShowMessage("", error);
     ShowProblem(error);
     return false;
   }
@@ -94,9 +100,27 @@ bool LoopLinkDriver::Open(std::string& error) {
   return true;
 }
 
-void LoopLinkDriver::Close() { port_.Close(); }
+bool LoopLinkDriver::LineReady() {
+  if (port_.IsOpen() && !lineLost_) return true;
+  const bool wasLost = lineLost_;
+  std::string error;
+  if (!OpenPort(error, false)) {
+    log_.LogText(error, kRed);
+    return false;
+  }
+  log_.LogText(
+      wasLost ? "The line to the console was lost: opened again" : "The serial port is open now",
+      kBlack);
+  return true;
+}
 
-bool LoopLinkDriver::IsOpen() const { return port_.IsOpen(); }
+void LoopLinkDriver::Close() {
+  port_.Close();
+}
+
+bool LoopLinkDriver::IsOpen() const {
+  return port_.IsOpen();
+}
 
 bool LoopLinkDriver::Send(const std::vector<std::uint8_t>& bytes) {
   std::size_t written = 0;
@@ -155,8 +179,7 @@ std::size_t LoopLinkDriver::PollAnswer(std::vector<std::uint8_t>& buffer, const 
 }
 
 bool LoopLinkDriver::ReadJob(InkKeyJob& job, std::string& error) {
-  lineLost_ = false;
-  if (!port_.IsOpen()) {
+  if (!LineReady()) {
     error = "LOOP Getting data stop - serial not open";
     log_.LogText(error, kRed);
     return false;
@@ -182,9 +205,9 @@ bool LoopLinkDriver::ReadJob(InkKeyJob& job, std::string& error) {
       log_.LogText(failure, kRed);
       clock_.SleepMs(timings_.failurePauseMs);
       error = failure + " (" + UnitText(u) +
-              (lineLost_                                 ? ": the line is lost)"
+              (lineLost_                                ? ": the line is lost)"
                : verdict == LoopLinkAnswer::BadChecksum ? ": the keys do not match their checksum)"
-                                                         : ": no whole answer)");
+                                                        : ": no whole answer)");
       return false;
     }
     job.SetUnitKeys(u, keys, 1);
@@ -258,8 +281,8 @@ LoopLinkDriver::Step LoopLinkDriver::WriteUnit(const InkKeyJob& job, int unitInd
   clock_.SleepMs(timings_.blockPauseMs);
   // The unit is ended even when its block was not acknowledged, so the console is ready for the
   // next one.
-  const Step closed = Acknowledged(LoopLinkCommand::CloseBlock, unitIndex, keyCount,
-                                   timings_.acknowledgePauseMs);
+  const Step closed =
+      Acknowledged(LoopLinkCommand::CloseBlock, unitIndex, keyCount, timings_.acknowledgePauseMs);
   if (closed == Step::kLineLost) return closed;
   const Step ended =
       Acknowledged(LoopLinkCommand::EndUnit, unitIndex, keyCount, timings_.acknowledgePauseMs);
@@ -268,9 +291,8 @@ LoopLinkDriver::Step LoopLinkDriver::WriteUnit(const InkKeyJob& job, int unitInd
 }
 
 int LoopLinkDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
-  lineLost_ = false;
   error.clear();
-  if (!port_.IsOpen()) {
+  if (!LineReady()) {
     error = "LOOP Getting data stop - serial not open";
     log_.LogText(error, kRed);
     return kWriteFailed;
@@ -319,8 +341,7 @@ int LoopLinkDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
 
 bool LoopLinkDriver::Test() {
   if (config_.GetPressType() == 1) return false;
-  lineLost_ = false;
-  if (!port_.IsOpen()) {
+  if (!LineReady()) {
     shell_.ShowMessage("", "Port not open!");
     log_.LogText("LOOP Test stops - serial not open", kRed);
     shell_.SetTitle(applicationTitle_);

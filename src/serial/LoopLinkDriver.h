@@ -20,17 +20,17 @@ namespace inkbridge {
 // The pauses and time-outs of the RCI console's exchange. The defaults are what the console needs;
 // tests shorten them where bytes really flow over a line.
 struct LoopLinkTimings {
-  int writeTimeoutMs = 2000;       // every frame and block must leave within this
-  int requestPauseMs = 1000;       // after a key request, before the answer is read
-  int readAnswerMs = 6000;         // a key answer must be complete within this
-  int pollPauseMs = 50;            // after each empty read
-  int announcePauseMs = 10;        // after an announce, before its answer is polled
-  int announceGiveUpMs = 15000;    // an announce unanswered this long is lost
-  int announceRetryPauseMs = 100;  // between polls for an announce's answer
-  int blockPauseMs = 200;          // after a data block
-  int acknowledgePauseMs = 50;     // after a close or end-of-unit frame
-  int endUnitFailurePauseMs = 100; // after an unanswered end of unit
-  int failurePauseMs = 2500;       // so the operator sees the title before the loop goes on
+  int writeTimeoutMs = 2000;        // every frame and block must leave within this
+  int requestPauseMs = 1000;        // after a key request, before the answer is read
+  int readAnswerMs = 6000;          // a key answer must be complete within this
+  int pollPauseMs = 50;             // after each empty read
+  int announcePauseMs = 10;         // after an announce, before its answer is polled
+  int announceGiveUpMs = 15000;     // an announce unanswered this long is lost
+  int announceRetryPauseMs = 100;   // between polls for an announce's answer
+  int blockPauseMs = 200;           // after a data block
+  int acknowledgePauseMs = 50;      // after a close or end-of-unit frame
+  int endUnitFailurePauseMs = 100;  // after an unanswered end of unit
+  int failurePauseMs = 2500;        // so the operator sees the title before the loop goes on
 };
 
 // The MAN RCI console on its serial line ("MAN LoopLink", PressType 0): 4-byte command frames and
@@ -57,6 +57,7 @@ class LoopLinkDriver final : public ConsoleLink {
   bool IsOpen() const override;
   int WriteJob(InkKeyJob& job, JobKind kind, std::string& error) override;
   bool ReadJob(InkKeyJob& job, std::string& error) override;
+  bool ReloadsLastJobOnOpen() const override { return true; }
   // The connection test: one key request for unit 2; true when the console answered with keys.
   bool Test();
 
@@ -95,6 +96,11 @@ class LoopLinkDriver final : public ConsoleLink {
   Step WriteUnit(const InkKeyJob& job, int unitIndex, int keyCount);
   bool HasSomethingToSend(const InkKeyJob& job, int unitIndex) const;
   void ShowProblem(const std::string& text);
+  // Opens the port; the operator is told in a message box only when tellOperator is set.
+  bool OpenPort(std::string& error, bool tellOperator);
+  // Before an exchange: a line lost in the last one (a pulled adapter, a console that hung up) or
+  // a port that did not open is opened again, so the bridge is back as soon as the device is.
+  bool LineReady();
   std::string WritingProblem(int unitIndex) const;
   std::string LanguageText(const char* key, const char* fallback) const;
 
