@@ -1,5 +1,7 @@
+#include <atomic>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "main/Verbs.h"
 #include "platform/Clock.h"
@@ -17,7 +19,43 @@ struct ManRciOptions {
   std::string link;
   int tcpPort = -1;
   int keys = 32;
+  int lineBackMs = -1;  // after a hang-up, the line comes back this much later; -1: never
   ManRciFaults faults;
+};
+
+// Brings a dropped line back after a pause, as an adapter plugged in again would be; ends with
+// the simulator.
+class LineReturner {
+ public:
+  LineReturner(SimulatorHost& host, int pauseMs) : host_(host), pauseMs_(pauseMs) {
+    if (pauseMs_ >= 0) thread_ = std::thread([this] { Run(); });
+  }
+  ~LineReturner() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Run() {
+    Clock& clock = Clock::System();
+    while (!stop_) {
+      clock.SleepMs(20);
+      if (host_.LinesDropped() <= host_.LinesRestored()) continue;
+      const std::int64_t due = clock.SteadyMs() + pauseMs_;
+      while (!stop_ && clock.SteadyMs() < due) clock.SleepMs(20);
+      if (!stop_) host_.RestoreLine();
+      // Give the host time to take the request; a line that did not come back is tried again.
+      const std::int64_t taken = clock.SteadyMs() + 1000;
+      while (!stop_ && host_.LinesDropped() > host_.LinesRestored() && clock.SteadyMs() < taken) {
+        clock.SleepMs(20);
+      }
+    }
+  }
+
+  SimulatorHost& host_;
+  int pauseMs_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 int RunManRciSimulator(const ManRciOptions& options) {
@@ -42,7 +80,10 @@ int RunManRciSimulator(const ManRciOptions& options) {
   }
   // Scripts and tests wait for this line instead of sleeping.
   std::cout << "ready " << line.Address() << std::endl;
-  host.Run();
+  {
+    LineReturner returner(host, options.lineBackMs);
+    host.Run();
+  }
   std::cerr << "inkbridge sim: " << console.FramesTaken() << " frames taken, "
             << console.UnitsWritten() << " units written, " << console.ChecksumErrors()
             << " checksum errors, " << console.ProtocolErrors() << " out of sequence\n";
@@ -52,15 +93,18 @@ int RunManRciSimulator(const ManRciOptions& options) {
 }  // namespace
 
 void AddSimVerb(CLI::App& app, int& exitCode) {
-  CLI::App* verb = app.add_subcommand("sim", "Play a press console on a pseudo-terminal or a loopback port");
+  CLI::App* verb =
+      app.add_subcommand("sim", "Play a press console on a pseudo-terminal or a loopback port");
   verb->require_subcommand(1);
   auto options = std::make_shared<ManRciOptions>();
   CLI::App* manRci = verb->add_subcommand("man-rci", "The MAN RCI console");
-  CLI::Option* link = manRci->add_option(
-      "--link", options->link, "Also reach the pseudo-terminal through a link here (e.g. dev/COM1)");
-  CLI::Option* tcp = manRci->add_option(
-      "--tcp", options->tcpPort, "Serve on 127.0.0.1:PORT instead (0: any free port)")
-      ->check(CLI::Range(0, 65535));
+  CLI::Option* link =
+      manRci->add_option("--link", options->link,
+                         "Also reach the pseudo-terminal through a link here (e.g. dev/COM1)");
+  CLI::Option* tcp = manRci
+                         ->add_option("--tcp", options->tcpPort,
+                                      "Serve on 127.0.0.1:PORT instead (0: any free port)")
+                         ->check(CLI::Range(0, 65535));
   link->excludes(tcp);
   manRci->add_option("--keys", options->keys, "Keys per unit")
       ->capture_default_str()
@@ -68,13 +112,18 @@ void AddSimVerb(CLI::App& app, int& exitCode) {
   manRci->add_flag("--silent", options->faults.silent, "Hear nothing, answer nothing");
   manRci->add_option("--late", options->faults.answerDelayMs, "Answer this many ms late")
       ->check(CLI::NonNegativeNumber);
-  manRci->add_option("--drop-announces", options->faults.dropAnnounces,
-                     "Lose the first N announces")
+  manRci
+      ->add_option("--drop-announces", options->faults.dropAnnounces, "Lose the first N announces")
       ->check(CLI::NonNegativeNumber);
   manRci->add_flag("--corrupt-checksum", options->faults.corruptKeyChecksum,
                    "Key answers carry a wrong checksum");
-  manRci->add_option("--hang-up-after", options->faults.hangUpAfterFrames,
-                     "Drop the line after N frames")
+  manRci
+      ->add_option("--hang-up-after", options->faults.hangUpAfterFrames,
+                   "Drop the line after N frames")
+      ->check(CLI::NonNegativeNumber);
+  manRci
+      ->add_option("--line-back-after", options->lineBackMs,
+                   "After a hang-up, bring the line back this many ms later")
       ->check(CLI::NonNegativeNumber);
   manRci->callback([options, &exitCode] { exitCode = RunManRciSimulator(*options); });
 }

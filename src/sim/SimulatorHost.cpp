@@ -25,6 +25,11 @@ void SimulatorHost::RestoreLine() {
   wake_.Signal();
 }
 
+void SimulatorHost::DropLine() {
+  dropRequested_ = true;
+  wake_.Signal();
+}
+
 std::string SimulatorHost::LastError() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return lastError_;
@@ -43,6 +48,11 @@ void SimulatorHost::Run() {
 }
 
 void SimulatorHost::ServeOnce(bool& dropped) {
+  if (dropRequested_.exchange(false) && !dropped) {
+    line_.DropLine();
+    dropped = true;
+    ++linesDropped_;
+  }
   if (restoreRequested_.exchange(false) && dropped) {
     std::string reason;
     std::lock_guard<std::mutex> lock(mutex_);

@@ -27,6 +27,9 @@ class SimulatorHost {
   // Brings a dropped line back (a fresh pseudo-terminal at the same link, or the socket taking
   // clients again) and tells the core; nothing happens while the line is up.
   void RestoreLine();
+  // Drops the line now, as a pulled adapter or a console switched off would; nothing happens
+  // while it is down.
+  void DropLine();
 
   int LinesDropped() const { return linesDropped_; }
   int LinesRestored() const { return linesRestored_; }
@@ -52,6 +55,7 @@ class SimulatorHost {
   mutable std::mutex mutex_;
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> restoreRequested_{false};
+  std::atomic<bool> dropRequested_{false};
   std::atomic<int> linesDropped_{0};
   std::atomic<int> linesRestored_{0};
   std::string lastError_;

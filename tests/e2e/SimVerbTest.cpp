@@ -36,7 +36,8 @@ std::string ReadLine(int fd, int timeoutMs) {
 }
 
 struct SimRun {
-  bool tcp;  // --tcp 0 instead of --link <folder>/dev/COM1
+  bool tcp;       // --tcp 0 instead of --link <folder>/dev/COM1
+  bool lineBack;  // the console hangs up after one frame; the line is back 100 ms later
 };
 
 class SimVerbTest : public ::testing::TestWithParam<SimRun> {};
@@ -50,6 +51,9 @@ TEST_P(SimVerbTest, ManRciSimulatorAnswersWhenReadyAndEndsCleanlyOnSigterm) {
     argv.insert(argv.end(), {"--tcp", "0"});
   } else {
     argv.insert(argv.end(), {"--link", link.c_str()});
+  }
+  if (GetParam().lineBack) {
+    argv.insert(argv.end(), {"--hang-up-after", "1", "--line-back-after", "100"});
   }
   argv.push_back(nullptr);
 
@@ -89,10 +93,22 @@ TEST_P(SimVerbTest, ManRciSimulatorAnswersWhenReadyAndEndsCleanlyOnSigterm) {
     // A fresh console holds zero on every key.
     EXPECT_EQ(bridge.Receive(5), test::KeyAnswer(test::Bytes(4, 0)));
   }
+  if (GetParam().lineBack) {
+    // The console dropped the line after answering; a new one is there soon after.
+    const bool back = test::WaitUntil(
+        [&] {
+          test::BridgeEnd again = test::BridgeEnd::OpenPath(link);
+          return again.ok() && again.Send(test::KeyRequest(3, 4)) &&
+                 again.Receive(5) == test::KeyAnswer(test::Bytes(4, 0));
+        },
+        5000);
+    EXPECT_TRUE(back) << "the line did not come back";
+  }
 
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   int status = 0;
-  const bool ended = test::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10000);
+  const bool ended =
+      test::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10000);
   if (!ended) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
@@ -104,8 +120,12 @@ TEST_P(SimVerbTest, ManRciSimulatorAnswersWhenReadyAndEndsCleanlyOnSigterm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherEndpoint, SimVerbTest,
-                         ::testing::Values(SimRun{false}, SimRun{true}),
-                         [](const auto& run) { return run.param.tcp ? "Tcp" : "Link"; });
+                         ::testing::Values(SimRun{false, false}, SimRun{true, false},
+                                           SimRun{false, true}),
+                         [](const auto& run) {
+                           return std::string(run.param.tcp ? "Tcp" : "Link") +
+                                  (run.param.lineBack ? "LineBack" : "");
+                         });
 
 }  // namespace
 }  // namespace inkbridge
