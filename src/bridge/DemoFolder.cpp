@@ -8,10 +8,10 @@ std::string DemoFolder::Path(std::string_view relative) const {
   return FileSystem::Join(folder_, relative);
 }
 
-std::string DemoFolder::IniText() {
+std::string DemoFolder::IniText(DemoPress press) {
   // Paths are relative to the application folder, written the way the suite writes them.
-  return "[GENERAL]\r\n"
-         "DemoMode=1\r\n"
+  return std::string("[GENERAL]\r\n") +
+         (press == DemoPress::kDemoMode ? "DemoMode=1\r\n" : "DemoMode=0\r\nCOM1=1\r\n") +
          "System=MAN LoopLink\r\n"
          "PressType=0\r\n"
          "PresetActive=1\r\n"
@@ -42,7 +42,8 @@ bool DemoFolder::Create(const DemoFiles& files, std::string& reason) const {
                            "exchange/commands",
                            "exchange/currentjob",
                            "suite/documents",
-                           "suite/appdata"};
+                           "suite/appdata",
+                           "dev"};
   for (const char* f : folders) {
     if (!FileSystem::CreateFolders(Path(f))) {
       reason = "cannot create " + Path(f);
@@ -53,10 +54,12 @@ bool DemoFolder::Create(const DemoFiles& files, std::string& reason) const {
     const char* name;
     std::string_view text;
   };
-  const std::string ini = IniText();
+  const std::string ini = IniText(press_);
   const Out outputs[] = {{"CVLoopMAN.ini", ini},
                          {"Templates/CVL_template.XML", files.templateXml},
-                         {"demo/inkkeys.xml", files.demoKeys}};
+                         {"demo/inkkeys.xml", files.demoKeys},
+                         // The last job sent to the press: its units are the ones read back.
+                         {"Templates/CVL_PresetHistory.xml", files.preset}};
   for (const auto& out : outputs) {
     if (!FileSystem::WriteBytes(Path(out.name), out.text)) {
       reason = "cannot write " + Path(out.name);

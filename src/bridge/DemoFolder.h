@@ -12,12 +12,17 @@ struct DemoFiles {
   std::string_view preset;       // a job as the suite would drop it
 };
 
-// A complete application folder for the demo: a MAN RCI installation in DemoMode with the
-// activity log on, every exchange folder and the suite's own folders inside it, so the demo never
-// reads or writes anything outside.
+// What stands in for the press: a simulated console on serial port 1 (a pseudo-terminal the demo
+// links at dev/COM1), or DemoMode, where no device is opened at all.
+enum class DemoPress { kSimulatedConsole, kDemoMode };
+
+// A complete application folder for the demo: a MAN RCI installation with the activity log on,
+// every exchange folder and the suite's own folders inside it, so the demo never reads or writes
+// anything outside.
 class DemoFolder {
  public:
-  explicit DemoFolder(std::string folder) : folder_(std::move(folder)) {}
+  explicit DemoFolder(std::string folder, DemoPress press = DemoPress::kSimulatedConsole)
+      : folder_(std::move(folder)), press_(press) {}
 
   // Creates the folders and files; false with a reason when something could not be written.
   bool Create(const DemoFiles& files, std::string& reason) const;
@@ -34,11 +39,16 @@ class DemoFolder {
   std::string KeysOutFolder() const { return Path("exchange/keyin"); }
   std::string CommandsFolder() const { return Path("exchange/commands"); }
 
+  // The serial port the simulated console is reached at.
+  std::string ConsolePortLink() const { return Path("dev/COM1"); }
+  DemoPress press() const { return press_; }
+
   // The INI file of the demo installation.
-  static std::string IniText();
+  static std::string IniText(DemoPress press);
 
  private:
   std::string folder_;
+  DemoPress press_;
 };
 
 }  // namespace inkbridge

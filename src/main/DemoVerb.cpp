@@ -3,12 +3,15 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "bridge/DemoFolder.h"
 #include "documents/XmlNode.h"
 #include "main/RunBridge.h"
 #include "main/Verbs.h"
 #include "platform/FileSystem.h"
+#include "sim/BackgroundSimulator.h"
+#include "sim/ManRciConsole.h"
 
 namespace inkbridge {
 
@@ -25,7 +28,21 @@ constexpr std::int64_t kStepTimeoutMs = 30000;
 struct DemoOptions {
   std::string folder;
   bool once = false;
+  bool demoMode = false;
 };
+
+constexpr int kDemoKeys = 34;
+
+// The simulated press starts with a key profile of its own, so the scan shows real values.
+void FillConsoleKeys(ManRciConsole& console) {
+  for (int unit = 0; unit < ManRciConsole::kUnitCount; ++unit) {
+    std::vector<std::uint8_t> keys(kDemoKeys);
+    for (int k = 0; k < kDemoKeys; ++k) {
+      keys[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(40 + (unit * 13 + k * 7) % 120);
+    }
+    console.SetUnitKeys(unit, keys);
+  }
+}
 
 void Say(const std::string& text) {
   std::printf("demo: %s\n", text.c_str());
@@ -123,7 +140,7 @@ int RunDemo(const DemoOptions& options) {
     std::fprintf(stderr, "inkbridge demo: %s\n", reason.c_str());
     return 2;
   }
-  DemoFolder demo(folder);
+  DemoFolder demo(folder, options.demoMode ? DemoPress::kDemoMode : DemoPress::kSimulatedConsole);
   if (!demo.Create({embedded::kTemplateXml, embedded::kDemoKeysXml, embedded::kDemoPresetXml},
                    reason)) {
     std::fprintf(stderr, "inkbridge demo: %s\n", reason.c_str());
@@ -134,7 +151,20 @@ int RunDemo(const DemoOptions& options) {
   ::setenv("INKBRIDGE_APPDATA", demo.ApplicationData().c_str(), 1);
   ::setenv("INKBRIDGE_PROGRAMFILES", demo.Path("suite/programs").c_str(), 1);
   ::setenv("INKBRIDGE_COMMONAPPDATA", demo.Path("suite/common").c_str(), 1);
-  Say("application folder " + folder + " (a MAN RCI press in DemoMode: no device is opened)");
+  ManRciConsole console(kDemoKeys, Clock::System());
+  FillConsoleKeys(console);
+  BackgroundSimulator simulator(console);
+  if (options.demoMode) {
+    Say("application folder " + folder + " (a MAN RCI press in DemoMode: no device is opened)");
+  } else {
+    if (!simulator.StartOnTerminal(demo.ConsolePortLink(), reason)) {
+      std::fprintf(stderr, "inkbridge demo: the simulated console did not start: %s\n",
+                   reason.c_str());
+      return 2;
+    }
+    Say("application folder " + folder + " (a MAN RCI press, simulated on " + simulator.Address() +
+        ", reached as serial port 1 through dev/COM1)");
+  }
 
   LoopAppOptions app;
   app.applicationFolder = folder;
@@ -156,6 +186,12 @@ int RunDemo(const DemoOptions& options) {
     });
   });
   if (script.joinable()) script.join();
+  simulator.Stop();
+  if (!options.demoMode) {
+    Say("the simulated console took " + std::to_string(console.FramesTaken()) + " frames, " +
+        std::to_string(console.UnitsWritten()) + " units written, " +
+        std::to_string(console.ChecksumErrors()) + " checksum errors");
+  }
   if (code != 0) return code;
   return options.once && !scriptOk ? 1 : 0;
 }
@@ -172,6 +208,8 @@ void AddDemoVerb(CLI::App& app, int& exitCode) {
                    "The demo application folder (default: a new "
                    "folder under the temporary folder)");
   verb->add_flag("--once", options->once, "Exit after the scan and the preset went through");
+  verb->add_flag("--demo-mode", options->demoMode,
+                 "No simulated console: the bridge runs in DemoMode and opens no device");
   verb->callback([options, &exitCode] { exitCode = RunDemo(*options); });
 }
 

@@ -1,87 +1,25 @@
 // The bridge as a program: the demo from start to end, and `inkbridge run` stopped by SIGTERM.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "BridgeProcess.h"
 #include "TempFolder.h"
 #include "documents/XmlNode.h"
-#include "log/LogDecoder.h"
 #include "platform/FileSystem.h"
-
-extern char** environ;
 
 namespace inkbridge {
 namespace {
 
+using test::AnyPartialFile;
+using test::kProgram;
+using test::LogTexts;
+using test::Output;
 using test::TempFolder;
-
-const std::string kProgram = std::string(INKBRIDGE_BIN_DIR) + "/inkbridge";
-
-std::string Output(const std::string& command, int& exitCode) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-bool WaitUntil(const std::function<bool()>& done, int seconds) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
-// Every record of the activity log, the dated copies first, without timestamps.
-std::vector<std::string> LogTexts(const std::string& logs) {
-  std::vector<std::string> out;
-  auto files = FileSystem::List(logs, "*logLOOP.html");
-  std::sort(files.begin(), files.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-  for (const auto& f : files) {
-    auto bytes = FileSystem::ReadBytes(logs + "/" + f.name).value_or("");
-    for (const auto& record : LogDecoder::Decode(bytes, true).records) {
-      std::string line = LogDecoder::PlainText(record.html);
-      auto start = line.find("Start LOOP");
-      auto stop = line.find("Stop LOOP");
-      auto at = std::min(start, stop);
-      out.push_back(at == std::string::npos ? line : line.substr(at));
-    }
-  }
-  return out;
-}
-
-std::string TransferResult(const std::string& statusFile) {
-  XmlNode root;
-  if (!root.Load(FileSystem::ReadBytes(statusFile).value_or(""))) return "<unreadable>";
-  XmlNode* command = root.FindDescendant("nr:command");
-  return command != nullptr ? command->GetAttributeValue("Transfer") : "<none>";
-}
-
-bool AnyPartialFile(const std::string& folder) {
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.ends_with(".sil") || name.ends_with(".part")) return true;
-  }
-  return false;
-}
+using test::TransferResult;
+using test::WaitSeconds;
 
 TEST(DemoAndRunTest, DemoAnswersAScanAndWritesAPreset) {
   TempFolder dir;
@@ -103,7 +41,8 @@ TEST(DemoAndRunTest, DemoAnswersAScanAndWritesAPreset) {
                     "Logs/" + FileSystem::List(folder + "/Logs", "*_DemoPreset.xml").front().name))
                 .value_or("b"));
 
-  // The keys read from the demo press reach the suite in the ink-key layout.
+  // The keys read from the simulated press (its first keys are 40 and 47 of 250) reach the suite
+  // in the ink-key layout.
   XmlNode keys;
   ASSERT_TRUE(
       keys.Load(FileSystem::ReadBytes(folder + "/exchange/keyin/InkKeys.xml").value_or("")));
@@ -111,7 +50,7 @@ TEST(DemoAndRunTest, DemoAnswersAScanAndWritesAPreset) {
   ASSERT_NE(front, nullptr);
   XmlNode* black = front->FindDescendantWithAttribute("InkZoneProfile", "Separation", "Black", 0);
   ASSERT_NE(black, nullptr);
-  EXPECT_EQ(black->GetAttributeValue("ZoneSettingsX").rfind("0.000 0.000 0.12", 0), 0u)
+  EXPECT_EQ(black->GetAttributeValue("ZoneSettingsX").rfind("0.160 0.188 ", 0), 0u)
       << black->GetAttributeValue("ZoneSettingsX");
 
   const std::vector<std::string> expected = {
@@ -135,7 +74,7 @@ TEST(DemoAndRunTest, RunStopsCleanlyOnSigterm) {
   TempFolder dir;
   const std::string folder = dir / "press";
   int exitCode = -1;
-  Output(kProgram + " demo --once --folder " + folder + " >/dev/null 2>&1", exitCode);
+  Output(kProgram + " demo --once --demo-mode --folder " + folder + " >/dev/null 2>&1", exitCode);
   ASSERT_EQ(exitCode, 0);
   FileSystem::DeleteFile(folder + "/exchange/commands/statusCVLoopMAN.xml");
   auto starts = [&] {
@@ -145,49 +84,30 @@ TEST(DemoAndRunTest, RunStopsCleanlyOnSigterm) {
   const auto startsBefore = starts();
 
   // `inkbridge run` in the application folder, with the suite's folders of the demo.
-  const std::string documents = "INKBRIDGE_DOCUMENTS=" + folder + "/suite/documents";
-  const std::string appdata = "INKBRIDGE_APPDATA=" + folder + "/suite/appdata";
-  std::vector<std::string> env = {documents, appdata};
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program = kProgram;
-  std::string verb = "run";
-  char* argv[] = {program.data(), verb.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  test::BridgeProcess bridge;
+  ASSERT_TRUE(bridge.Start(folder, {"run"},
+                           {"INKBRIDGE_DOCUMENTS=" + folder + "/suite/documents",
+                            "INKBRIDGE_APPDATA=" + folder + "/suite/appdata"}));
 
   // A preset arrives while it runs.
   const std::string status = folder + "/exchange/commands/statusCVLoopMAN.xml";
   // Requests from before the start are discarded at the start: wait for it.
-  ASSERT_TRUE(WaitUntil([&] { return starts() > startsBefore; }, 20));
+  ASSERT_TRUE(WaitSeconds([&] { return starts() > startsBefore; }, 20));
   auto preset = FileSystem::ReadBytes(folder + "/Templates/CVL_PresetHistory.xml");
   ASSERT_TRUE(preset.has_value());
   ASSERT_TRUE(FileSystem::WriteBytes(folder + "/exchange/preset/next.part", *preset));
   ASSERT_TRUE(FileSystem::ReplaceFile(folder + "/exchange/preset/next.part",
                                       folder + "/exchange/preset/next.xml"));
-  EXPECT_TRUE(WaitUntil([&] { return FileSystem::Exists(status); }, 20));
+  EXPECT_TRUE(WaitSeconds([&] { return FileSystem::Exists(status); }, 20));
   EXPECT_EQ(TransferResult(status), "OK");
 
   // A synchronise request is answered (from the keys just sent, so soon after) and deleted.
   const std::string synchronize = folder + "/exchange/commands/Synchronize.xml";
   ASSERT_TRUE(FileSystem::WriteBytes(synchronize + ".part", "my"));
   ASSERT_TRUE(FileSystem::ReplaceFile(synchronize + ".part", synchronize));
-  EXPECT_TRUE(WaitUntil([&] { return !FileSystem::Exists(synchronize); }, 20));
+  EXPECT_TRUE(WaitSeconds([&] { return !FileSystem::Exists(synchronize); }, 20));
 
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  int waitStatus = 0;
-  bool ended = WaitUntil([&] { return ::waitpid(pid, &waitStatus, WNOHANG) == pid; }, 20);
-  if (!ended) ::kill(pid, SIGKILL), ::waitpid(pid, &waitStatus, 0);
-  ASSERT_TRUE(ended) << "inkbridge run did not end on SIGTERM";
-  ASSERT_TRUE(WIFEXITED(waitStatus));
-  EXPECT_EQ(WEXITSTATUS(waitStatus), 0);
+  EXPECT_EQ(bridge.Stop(), 0) << "inkbridge run did not end cleanly on SIGTERM";
   auto texts = LogTexts(folder + "/Logs");
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.back().rfind("Stop LOOP application:", 0), 0u) << texts.back();

@@ -1,0 +1,105 @@
+// How long a 6-unit preset takes on the RCI console link, against a simulated console on a
+// pseudo-terminal, next to the pauses the protocol itself demands of every unit.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/ConsoleShell.h"
+#include "app/LoopConfig.h"
+#include "documents/InkKeyJob.h"
+#include "i18n/LanguageTable.h"
+#include "log/ActivityLog.h"
+#include "platform/Clock.h"
+#include "serial/LoopLinkDriver.h"
+#include "sim/BackgroundSimulator.h"
+#include "sim/ManRciConsole.h"
+
+namespace inkbridge {
+namespace {
+
+constexpr int kUnits = 6;
+constexpr int kKeys = 34;
+
+// Announce pause, data block pause, and the pauses after closing and ending the unit.
+int ProtocolPausesMs(const LoopLinkTimings& t) {
+  return kUnits * (t.announcePauseMs + t.blockPauseMs + 2 * t.acknowledgePauseMs);
+}
+
+void SixUnitPreset(benchmark::State& state) {
+  std::string folder = (std::filesystem::temp_directory_path() / "inkbridge-bench-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  ManRciConsole console(kKeys, Clock::System());
+  BackgroundSimulator simulator(console);
+  std::string reason;
+  if (!simulator.StartOnTerminal(folder + "/dev/COM1", reason)) {
+    state.SkipWithError(reason.c_str());
+    return;
+  }
+  LoopConfig config;
+  for (auto [key, value] : {std::pair{"PressType", 0},
+                            {"COM1", 1},
+                            {"Units", kUnits},
+                            {"InkKeys", kKeys},
+                            {"PresetActive", 1}}) {
+    config.AssignInteger(key, value, ConfigSource::Ini);
+  }
+  // The log is written as in the bridge: every frame, flushed.
+  ActivityLog log;
+  ActivityLogSettings logSettings;
+  logSettings.applicationFolder = folder;
+  logSettings.enabled = true;
+  log.Configure(logSettings);
+  std::filesystem::create_directories(folder + "/Logs");
+  ConsoleShell shell(nullptr);
+  LanguageTable languages;
+  const LoopLinkTimings timings;
+  LoopLinkDriver link(config, folder, "bench", shell, log, Clock::System(), languages, timings);
+  if (!link.Open(reason)) {
+    state.SkipWithError(reason.c_str());
+    return;
+  }
+  JobSettings settings;
+  settings.units = kUnits;
+  settings.keysPerUnit = kKeys;
+  InkKeyJob job(JobVariant::ManLoopLink(), settings);
+  for (int u = 0; u < kUnits; ++u) {
+    std::vector<std::int32_t> keys(kKeys);
+    for (int k = 0; k < kKeys; ++k) keys[static_cast<std::size_t>(k)] = (u * 31 + k * 7) % 251;
+    job.SetUnitKeys(u, keys, 1);
+    InkUnit& unit = job.units[static_cast<std::size_t>(u)];
+    unit.transfer = 1;
+    unit.keyStatus.fill(1);
+  }
+  job.frontUnitCount = 3;
+
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    if (link.WriteJob(job, JobKind::kPreset, error) != 0) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  const int pauses = ProtocolPausesMs(timings);
+  state.counters["protocol_pauses_ms"] = pauses;
+  link.Close();
+  simulator.Stop();
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(SixUnitPreset)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace inkbridge
+
+BENCHMARK_MAIN();

@@ -1,0 +1,169 @@
+// What the whole-program tests share: running the real inkbridge binary and reading what it left
+// in its folders, as the suite would.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "documents/XmlNode.h"
+#include "log/LogDecoder.h"
+#include "platform/FileSystem.h"
+
+extern char** environ;
+
+namespace inkbridge::test {
+
+inline const std::string kProgram = std::string(INKBRIDGE_BIN_DIR) + "/inkbridge";
+
+// Runs a shell command and returns what it printed on stdout.
+inline std::string Output(const std::string& command, int& exitCode) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+inline bool WaitSeconds(const std::function<bool()>& done, int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+// Every record of the activity log, the dated copies first, from "Start LOOP"/"Stop LOOP" on
+// where a record holds them (the rest of such a record is the time).
+inline std::vector<std::string> LogTexts(const std::string& logs) {
+  std::vector<std::string> out;
+  auto files = FileSystem::List(logs, "*logLOOP.html");
+  std::sort(files.begin(), files.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  for (const auto& f : files) {
+    auto bytes = FileSystem::ReadBytes(logs + "/" + f.name).value_or("");
+    for (const auto& record : LogDecoder::Decode(bytes, true).records) {
+      std::string line = LogDecoder::PlainText(record.html);
+      auto start = line.find("Start LOOP");
+      auto stop = line.find("Stop LOOP");
+      auto at = std::min(start, stop);
+      out.push_back(at == std::string::npos ? line : line.substr(at));
+    }
+  }
+  return out;
+}
+
+inline bool LogHas(const std::string& logs, const std::string& text) {
+  const auto texts = LogTexts(logs);
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& t) { return t.find(text) != std::string::npos; });
+}
+
+// The "Transfer" attribute of a status file.
+inline std::string TransferResult(const std::string& statusFile) {
+  XmlNode root;
+  if (!root.Load(FileSystem::ReadBytes(statusFile).value_or(""))) return "<unreadable>";
+  XmlNode* command = root.FindDescendant("nr:command");
+  return command != nullptr ? command->GetAttributeValue("Transfer") : "<none>";
+}
+
+// A temporary file left behind means a write was cut short.
+inline bool AnyPartialFile(const std::string& folder) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".sil") || name.ends_with(".part")) return true;
+  }
+  return false;
+}
+
+// Drops a file as the suite should: written under another name, then renamed into place.
+inline bool Drop(const std::string& path, const std::string& text) {
+  return FileSystem::WriteBytes(path + ".part", text) &&
+         FileSystem::ReplaceFile(path + ".part", path);
+}
+
+// The program running in a folder, with extra environment entries; ended with SIGTERM by Stop
+// and killed if a test leaves it running.
+class BridgeProcess {
+ public:
+  BridgeProcess() = default;
+  BridgeProcess(const BridgeProcess&) = delete;
+  BridgeProcess& operator=(const BridgeProcess&) = delete;
+  ~BridgeProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool Start(const std::string& folder, std::vector<std::string> arguments,
+             const std::vector<std::string>& environment) {
+    std::vector<std::string> env = environment;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = kProgram;
+    std::vector<char*> argv = {program.data()};
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int status =
+        ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (status != 0) pid_ = -1;
+    return status == 0;
+  }
+
+  bool Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      exitStatus_ = status;
+      return false;
+    }
+    return true;
+  }
+
+  // SIGTERM, then the exit code; -1 when it did not end within the time (it is killed then).
+  int Stop(int seconds = 20) {
+    if (pid_ <= 0) return WIFEXITED(exitStatus_) ? WEXITSTATUS(exitStatus_) : -1;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    const bool ended =
+        WaitSeconds([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, seconds);
+    if (!ended) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+    if (!ended || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int exitStatus_ = 0;
+};
+
+}  // namespace inkbridge::test

@@ -1,0 +1,198 @@
+// The bridge as a program against a simulated MAN RCI console on a pseudo-terminal: the real
+// binary reads and writes through dev/COM1 while the console, in this process, checks every
+// frame and keeps the units' keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BridgeProcess.h"
+#include "TempFolder.h"
+#include "bridge/DemoFolder.h"
+#include "documents/XmlNode.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "sim/BackgroundSimulator.h"
+#include "sim/ManRciConsole.h"
+
+namespace inkbridge {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::LogHas;
+using test::TransferResult;
+using test::WaitSeconds;
+
+constexpr int kKeys = 34;
+constexpr int kMaxRange = 250;
+
+std::string SourceFile(const std::string& name) {
+  return FileSystem::ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/" + name).value_or("");
+}
+
+// A zone value of a job file in console units: the integer part of value x MaxRange, worked out
+// on the decimal digits ("0.341" -> 85), as the press must receive it.
+int ConsoleValue(const std::string& piece) {
+  const auto dot = piece.find('.');
+  const std::string whole = piece.substr(0, dot);
+  std::string fraction = dot == std::string::npos ? "" : piece.substr(dot + 1);
+  fraction.resize(3, '0');
+  const int thousandths = std::stoi(whole.empty() ? "0" : whole) * 1000 + std::stoi(fraction);
+  return thousandths * kMaxRange / 1000;
+}
+
+std::vector<std::string> Pieces(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string piece; in >> piece;) out.push_back(piece);
+  return out;
+}
+
+// The "ZoneSettingsX" of a separation on one side of an ink-key document.
+std::vector<std::string> ZoneValues(const std::string& document, const char* side,
+                                    const char* separation) {
+  XmlNode root;
+  if (!root.Load(document)) return {};
+  XmlNode* sideNode = root.FindDescendantWithAttribute("InkZoneProfile", "Side", side, 0);
+  if (sideNode == nullptr) return {};
+  XmlNode* unit =
+      sideNode->FindDescendantWithAttribute("InkZoneProfile", "Separation", separation, 0);
+  return unit == nullptr ? std::vector<std::string>{}
+                         : Pieces(unit->GetAttributeValue("ZoneSettingsX"));
+}
+
+class ManRciEndToEndTest : public ::testing::Test {
+ protected:
+  ManRciEndToEndTest() : demo(dir / "press") {}
+
+  void SetUp() override {
+    preset = SourceFile("demo/preset.xml");
+    ASSERT_FALSE(preset.empty());
+    const std::string templateXml = SourceFile("Templates/CVL_template.XML");
+    const std::string demoKeys = SourceFile("demo/inkkeys.xml");
+    std::string reason;
+    ASSERT_TRUE(demo.Create({templateXml, demoKeys, preset}, reason)) << reason;
+    for (int unit = 0; unit < ManRciConsole::kUnitCount; ++unit) {
+      Bytes keys(kKeys);
+      for (int k = 0; k < kKeys; ++k)
+        keys[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(10 + unit * 20 + k);
+      console.SetUnitKeys(unit, keys);
+    }
+    ASSERT_TRUE(simulator.StartOnTerminal(demo.ConsolePortLink(), reason)) << reason;
+  }
+
+  void SetIni(const char* key, const std::string& value) {
+    IniFile ini(demo.Path("CVLoopMAN.ini"));
+    ASSERT_TRUE(ini.WriteString("GENERAL", key, value));
+  }
+
+  void StartBridge() {
+    ASSERT_TRUE(bridge.Start(
+        demo.folder(), {"run"},
+        {"INKBRIDGE_DOCUMENTS=" + demo.Documents(), "INKBRIDGE_APPDATA=" + demo.ApplicationData(),
+         "INKBRIDGE_PROGRAMFILES=" + demo.Path("suite/programs"),
+         "INKBRIDGE_COMMONAPPDATA=" + demo.Path("suite/common")}));
+    ASSERT_TRUE(WaitSeconds([&] { return LogHas(Logs(), "Start LOOP application:"); }, 20))
+        << "the loop did not start";
+  }
+
+  std::string Logs() const { return demo.Path("Logs"); }
+  std::string Status() const { return demo.Path("exchange/commands/statusCVLoopMAN.xml"); }
+
+  // Drops a preset and waits for its status file; returns the result it gives.
+  std::string SendPreset(const std::string& name, int seconds = 30) {
+    FileSystem::DeleteFile(Status());
+    test::Drop(FileSystem::Join(demo.PresetFolder(), name), preset);
+    if (!WaitSeconds([&] { return FileSystem::Exists(Status()); }, seconds)) return "<no status>";
+    return TransferResult(Status());
+  }
+
+  Bytes ConsoleUnit(int unit) {
+    return simulator.host().WithConsole([unit](SimulatedConsole& c) {
+      auto keys = static_cast<ManRciConsole&>(c).UnitKeys(unit);
+      return Bytes(keys.begin(), keys.end());
+    });
+  }
+
+  test::TempFolder dir;
+  DemoFolder demo;
+  std::string preset;
+  ManRciConsole console{kKeys, Clock::System()};
+  BackgroundSimulator simulator{console};
+  test::BridgeProcess bridge;
+};
+
+TEST_F(ManRciEndToEndTest, AScanReadsTheConsoleKeysAndAPresetLandsReversedInTheUnits) {
+  SetIni("ReverseKeysFrontSend", "1");
+  StartBridge();
+
+  // The read-back: every unit of the last job, as the console holds it.
+  test::Drop(FileSystem::Join(demo.ScanRequestFolder(), "Scan.xml"), "<Scan/>");
+  const std::string inkKeys = FileSystem::Join(demo.KeysOutFolder(), "InkKeys.xml");
+  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Exists(inkKeys); }, 30));
+  const auto black = ZoneValues(FileSystem::ReadBytes(inkKeys).value_or(""), "Front", "Black");
+  ASSERT_EQ(black.size(), static_cast<std::size_t>(kKeys));
+  for (int k = 0; k < kKeys; ++k) {
+    // The read does not reverse the front keys here: key k is what the console holds at k.
+    EXPECT_NEAR(std::stod(black[static_cast<std::size_t>(k)]) * kMaxRange, 10 + k, 0.5) << k;
+  }
+
+  // The preset: each front unit holds the job's values in reverse key order.
+  EXPECT_EQ(SendPreset("next.xml"), "OK");
+  const char* front[] = {"Black", "Cyan", "Magenta"};
+  for (int unit = 0; unit < 3; ++unit) {
+    const auto job = ZoneValues(preset, "Front", front[unit]);
+    ASSERT_EQ(job.size(), static_cast<std::size_t>(kKeys)) << front[unit];
+    Bytes expected;
+    for (auto it = job.rbegin(); it != job.rend(); ++it)
+      expected.push_back(static_cast<std::uint8_t>(ConsoleValue(*it)));
+    EXPECT_EQ(ConsoleUnit(unit), expected) << front[unit];
+  }
+  EXPECT_EQ(console.ChecksumErrors(), 0);
+  EXPECT_EQ(console.ProtocolErrors(), 0);
+  EXPECT_EQ(bridge.Stop(), 0);
+  EXPECT_FALSE(test::AnyPartialFile(demo.folder()));
+}
+
+TEST_F(ManRciEndToEndTest, ASilentConsoleGivesNotOkKeepsTheJobAndTheLoopGoesOn) {
+  // A one-unit press: an unanswered announce is given up only after 15 s and tried twice, so
+  // with more units the test would wait minutes for what one unit shows.
+  SetIni("Units", "1");
+  simulator.host().WithConsole(
+      [](SimulatedConsole& c) { static_cast<ManRciConsole&>(c).SetFaults({.silent = true}); });
+  StartBridge();
+  EXPECT_EQ(SendPreset("silent.xml", 60), "NOTOK");
+  EXPECT_FALSE(FileSystem::Exists(FileSystem::Join(demo.PresetFolder(), "silent.xml")));
+  EXPECT_EQ(FileSystem::List(Logs(), "*_silent.xml").size(), 1u) << "the job was not archived";
+  ASSERT_TRUE(bridge.Running());
+
+  // The console is back: the next job goes through without a restart.
+  simulator.host().WithConsole(
+      [](SimulatedConsole& c) { static_cast<ManRciConsole&>(c).SetFaults({}); });
+  EXPECT_EQ(SendPreset("after.xml"), "OK");
+  EXPECT_EQ(console.UnitsWritten(), 1);
+  EXPECT_EQ(bridge.Stop(), 0);
+}
+
+TEST_F(ManRciEndToEndTest, APulledLineFailsCleanlyAndIsOpenedAgainWhenTheDeviceIsBack) {
+  StartBridge();
+  simulator.host().DropLine();
+  ASSERT_TRUE(WaitSeconds([&] { return simulator.host().LinesDropped() == 1; }, 5));
+  EXPECT_EQ(SendPreset("pulled.xml"), "NOTOK");
+  EXPECT_EQ(FileSystem::List(Logs(), "*_pulled.xml").size(), 1u);
+  ASSERT_TRUE(bridge.Running());
+
+  simulator.host().RestoreLine();
+  ASSERT_TRUE(WaitSeconds([&] { return simulator.host().LinesRestored() == 1; }, 5));
+  EXPECT_EQ(SendPreset("back.xml"), "OK");
+  EXPECT_TRUE(LogHas(Logs(), "opened again"));
+  EXPECT_EQ(console.UnitsWritten(), 6);
+  EXPECT_EQ(bridge.Stop(), 0);
+}
+
+}  // namespace
+}  // namespace inkbridge
