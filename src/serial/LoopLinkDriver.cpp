@@ -6,6 +6,7 @@
 
 #include "documents/InkKeyJob.h"
 #include "platform/SerialDeviceName.h"
+#include "serial/LineRecovery.h"
 
 namespace inkbridge {
 
@@ -101,17 +102,9 @@ bool LoopLinkDriver::OpenPort(std::string& error, bool tellOperator) {
 }
 
 bool LoopLinkDriver::LineReady() {
-  if (port_.IsOpen() && !lineLost_) return true;
-  const bool wasLost = lineLost_;
-  std::string error;
-  if (!OpenPort(error, false)) {
-    log_.LogText(error, kRed);
-    return false;
-  }
-  log_.LogText(
-      wasLost ? "The line to the console was lost: opened again" : "The serial port is open now",
-      kBlack);
-  return true;
+  return ReadyLine(
+      port_.IsOpen(), lineLost_, [this](std::string& error) { return OpenPort(error, false); },
+      log_);
 }
 
 void LoopLinkDriver::Close() {
