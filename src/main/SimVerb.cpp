@@ -3,6 +3,7 @@
 #include <memory>
 #include <thread>
 
+#include "main/SimServe.h"
 #include "main/Verbs.h"
 #include "platform/Clock.h"
 #include "platform/PseudoTerminalHost.h"
@@ -16,10 +17,8 @@ namespace inkbridge {
 namespace {
 
 struct ManRciOptions {
-  std::string link;
-  int tcpPort = -1;
+  SimLineOptions line;
   int keys = 32;
-  int lineBackMs = -1;  // after a hang-up, the line comes back this much later; -1: never
   ManRciFaults faults;
 };
 
@@ -58,9 +57,24 @@ class LineReturner {
   std::thread thread_;
 };
 
-int RunManRciSimulator(const ManRciOptions& options) {
-  ManRciConsole console(options.keys, Clock::System());
-  console.SetFaults(options.faults);
+}  // namespace
+
+void AddSimLineOptions(CLI::App& command, SimLineOptions& options) {
+  CLI::Option* link = command.add_option(
+      "--link", options.link, "Also reach the pseudo-terminal through a link here (e.g. dev/COM1)");
+  CLI::Option* tcp = command
+                         .add_option("--tcp", options.tcpPort,
+                                     "Serve on 127.0.0.1:PORT instead (0: any free port)")
+                         ->check(CLI::Range(0, 65535));
+  link->excludes(tcp);
+  command
+      .add_option("--line-back-after", options.lineBackMs,
+                  "After a hang-up, bring the line back this many ms later")
+      ->check(CLI::NonNegativeNumber);
+}
+
+int ServeSimulatedConsole(SimulatedConsole& console, const SimLineOptions& options,
+                          const std::function<std::string()>& summary) {
   PseudoTerminalHost terminal;
   TcpLineHost socket;
   SimulatorLine& line = options.tcpPort >= 0 ? static_cast<SimulatorLine&>(socket) : terminal;
@@ -84,10 +98,21 @@ int RunManRciSimulator(const ManRciOptions& options) {
     LineReturner returner(host, options.lineBackMs);
     host.Run();
   }
-  std::cerr << "inkbridge sim: " << console.FramesTaken() << " frames taken, "
-            << console.UnitsWritten() << " units written, " << console.ChecksumErrors()
-            << " checksum errors, " << console.ProtocolErrors() << " out of sequence\n";
+  std::cerr << "inkbridge sim: " << summary() << "\n";
   return 0;
+}
+
+namespace {
+
+int RunManRciSimulator(const ManRciOptions& options) {
+  ManRciConsole console(options.keys, Clock::System());
+  console.SetFaults(options.faults);
+  return ServeSimulatedConsole(console, options.line, [&console] {
+    return std::to_string(console.FramesTaken()) + " frames taken, " +
+           std::to_string(console.UnitsWritten()) + " units written, " +
+           std::to_string(console.ChecksumErrors()) + " checksum errors, " +
+           std::to_string(console.ProtocolErrors()) + " out of sequence";
+  });
 }
 
 }  // namespace
@@ -98,14 +123,7 @@ void AddSimVerb(CLI::App& app, int& exitCode) {
   verb->require_subcommand(1);
   auto options = std::make_shared<ManRciOptions>();
   CLI::App* manRci = verb->add_subcommand("man-rci", "The MAN RCI console");
-  CLI::Option* link =
-      manRci->add_option("--link", options->link,
-                         "Also reach the pseudo-terminal through a link here (e.g. dev/COM1)");
-  CLI::Option* tcp = manRci
-                         ->add_option("--tcp", options->tcpPort,
-                                      "Serve on 127.0.0.1:PORT instead (0: any free port)")
-                         ->check(CLI::Range(0, 65535));
-  link->excludes(tcp);
+  AddSimLineOptions(*manRci, options->line);
   manRci->add_option("--keys", options->keys, "Keys per unit")
       ->capture_default_str()
       ->check(CLI::Range(1, 255));
@@ -121,11 +139,8 @@ void AddSimVerb(CLI::App& app, int& exitCode) {
       ->add_option("--hang-up-after", options->faults.hangUpAfterFrames,
                    "Drop the line after N frames")
       ->check(CLI::NonNegativeNumber);
-  manRci
-      ->add_option("--line-back-after", options->lineBackMs,
-                   "After a hang-up, bring the line back this many ms later")
-      ->check(CLI::NonNegativeNumber);
   manRci->callback([options, &exitCode] { exitCode = RunManRciSimulator(*options); });
+  AddShinoharaSim(*verb, exitCode);
 }
 
 }  // namespace inkbridge

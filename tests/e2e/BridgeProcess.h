@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bridge/DemoFolder.h"
 #include "documents/XmlNode.h"
 #include "log/LogDecoder.h"
 #include "platform/FileSystem.h"
@@ -95,6 +97,39 @@ inline bool AnyPartialFile(const std::string& folder) {
 inline bool Drop(const std::string& path, const std::string& text) {
   return FileSystem::WriteBytes(path + ".part", text) &&
          FileSystem::ReplaceFile(path + ".part", path);
+}
+
+// A file of this repository.
+inline std::string SourceFile(const std::string& name) {
+  return FileSystem::ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/" + name).value_or("");
+}
+
+inline std::vector<std::string> Pieces(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string piece; in >> piece;) out.push_back(piece);
+  return out;
+}
+
+// The "ZoneSettingsX" of a separation on one side of an ink-key document.
+inline std::vector<std::string> ZoneValues(const std::string& document, const char* side,
+                                           const char* separation) {
+  XmlNode root;
+  if (!root.Load(document)) return {};
+  XmlNode* sideNode = root.FindDescendantWithAttribute("InkZoneProfile", "Side", side, 0);
+  if (sideNode == nullptr) return {};
+  XmlNode* unit =
+      sideNode->FindDescendantWithAttribute("InkZoneProfile", "Separation", separation, 0);
+  return unit == nullptr ? std::vector<std::string>{}
+                         : Pieces(unit->GetAttributeValue("ZoneSettingsX"));
+}
+
+// The suite's folders inside a demo-style installation, for the program's environment.
+inline std::vector<std::string> SuiteEnvironment(const DemoFolder& folder) {
+  return {"INKBRIDGE_DOCUMENTS=" + folder.Documents(),
+          "INKBRIDGE_APPDATA=" + folder.ApplicationData(),
+          "INKBRIDGE_PROGRAMFILES=" + folder.Path("suite/programs"),
+          "INKBRIDGE_COMMONAPPDATA=" + folder.Path("suite/common")};
 }
 
 // The program running in a folder, with extra environment entries; ended with SIGTERM by Stop

@@ -24,15 +24,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using test::LogHas;
+using test::SourceFile;
 using test::TransferResult;
 using test::WaitSeconds;
+using test::ZoneValues;
 
 constexpr int kKeys = 34;
 constexpr int kMaxRange = 250;
-
-std::string SourceFile(const std::string& name) {
-  return FileSystem::ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/" + name).value_or("");
-}
 
 // A zone value of a job file in console units: the integer part of value x MaxRange, worked out
 // on the decimal digits ("0.341" -> 85), as the press must receive it.
@@ -43,26 +41,6 @@ int ConsoleValue(const std::string& piece) {
   fraction.resize(3, '0');
   const int thousandths = std::stoi(whole.empty() ? "0" : whole) * 1000 + std::stoi(fraction);
   return thousandths * kMaxRange / 1000;
-}
-
-std::vector<std::string> Pieces(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> out;
-  for (std::string piece; in >> piece;) out.push_back(piece);
-  return out;
-}
-
-// The "ZoneSettingsX" of a separation on one side of an ink-key document.
-std::vector<std::string> ZoneValues(const std::string& document, const char* side,
-                                    const char* separation) {
-  XmlNode root;
-  if (!root.Load(document)) return {};
-  XmlNode* sideNode = root.FindDescendantWithAttribute("InkZoneProfile", "Side", side, 0);
-  if (sideNode == nullptr) return {};
-  XmlNode* unit =
-      sideNode->FindDescendantWithAttribute("InkZoneProfile", "Separation", separation, 0);
-  return unit == nullptr ? std::vector<std::string>{}
-                         : Pieces(unit->GetAttributeValue("ZoneSettingsX"));
 }
 
 class ManRciEndToEndTest : public ::testing::Test {

@@ -1,0 +1,150 @@
+// The Shinohara link against the simulated console on a pseudo-terminal: the link writes through
+// the real port, the console reads the frames with its own code.
+#include "serial/ShinoharaDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "DriverSetup.h"
+#include "documents/InkKeyJob.h"
+#include "sim/BackgroundSimulator.h"
+#include "sim/ShinoharaConsole.h"
+
+namespace inkbridge {
+namespace {
+
+constexpr int kKeys = 6;
+
+ShinoharaTimings ShortTimings() {
+  ShinoharaTimings t;
+  t.pollPauseMs = 2;
+  return t;
+}
+
+class ShinoharaDriverTest : public ::testing::Test {
+ protected:
+  ShinoharaDriverTest() : job(JobVariant::Shinohara(), Settings(), setup.clock) {
+    setup.Set("COM1", 1);
+    setup.Set("Units", 4);
+    setup.Set("InkKeys", kKeys);
+    setup.Set("ReverseKeysFrontSend", 1);
+    job.frontUnitCount = 2;
+  }
+
+  static JobSettings Settings() {
+    JobSettings settings;
+    settings.units = 4;
+    settings.keysPerUnit = kKeys;
+    return settings;
+  }
+
+  void Connect() {
+    std::string reason;
+    ASSERT_TRUE(simulator.StartOnTerminal(setup.folders.applicationFolder + "/dev/COM1", reason))
+        << reason;
+    link = std::make_unique<ShinoharaDriver>(setup.config, setup.folders.applicationFolder,
+                                             "inkbridge", setup.shell, setup.log, Clock::System(),
+                                             ShortTimings());
+    std::string error;
+    ASSERT_TRUE(link->Open(error)) << error;
+  }
+
+  void FillUnit(int unit, std::vector<std::int32_t> values, int status = 1) {
+    job.SetUnitKeys(unit, values, 1);
+    job.units[static_cast<std::size_t>(unit)].keyStatus.fill(status);
+  }
+
+  template <typename F>
+  auto Console(F f) {
+    return simulator.host().WithConsole(
+        [&](SimulatedConsole& c) { return f(static_cast<ShinoharaConsole&>(c)); });
+  }
+
+  test::DriverSetup setup;
+  InkKeyJob job;
+  ShinoharaConsole console{Clock::System()};
+  BackgroundSimulator simulator{console};
+  std::unique_ptr<ShinoharaDriver> link;
+};
+
+TEST_F(ShinoharaDriverTest, APresetLandsInTheUnitsFrontUnitsReversed) {
+  FillUnit(0, {0, 5, 10, 15, 20, 995});
+  FillUnit(1, {100, 200, 300, 400, 500, 600});
+  FillUnit(2, {1, 2, 3, 4, 5, 6});     // a back unit: not reversed
+  FillUnit(3, {7, 7, 7, 7, 7, 7}, 0);  // every key closed: neither selected nor written
+  Connect();
+  std::string error;
+  EXPECT_EQ(link->WriteJob(job, JobKind::kPreset, error), ShinoharaDriver::kWriteDone) << error;
+  Console([](ShinoharaConsole& c) {
+    EXPECT_EQ(c.UnitKeys(0), (std::vector<int>{995, 20, 15, 10, 5, 0}));
+    EXPECT_EQ(c.UnitKeys(1), (std::vector<int>{600, 500, 400, 300, 200, 100}));
+    EXPECT_EQ(c.UnitKeys(2), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_TRUE(c.UnitKeys(3).empty());
+    EXPECT_EQ(c.Selection(), "12300000");
+    EXPECT_EQ(c.TransfersStarted(), 1);
+    EXPECT_EQ(c.Initialisations(), 1);
+    EXPECT_EQ(c.FcsErrors(), 0);
+    // Trial pass (selection + 3 units), initialise, status word, 3204, again (4), start.
+    EXPECT_EQ(c.FramesTaken(), 4 + 3 + 4 + 1);
+    return 0;
+  });
+}
+
+TEST_F(ShinoharaDriverTest, ARefusingOrSilentConsoleFailsTheWrite) {
+  struct Case {
+    const char* name;
+    ShinoharaFaults faults;
+    const char* error;
+    int transfers;
+  };
+  const Case cases[] = {
+      {"refuses every frame", {.refuseAll = true}, "unit selection", 0},
+      {"refuses the start", {.refuseStart = true}, "transfer", 0},
+      {"silent", {.silent = true}, "unit selection", 0},
+  };
+  FillUnit(0, {1, 2, 3, 4, 5, 6});
+  Connect();
+  for (const auto& c : cases) {
+    Console([&](ShinoharaConsole& sim) {
+      sim.SetFaults(c.faults);
+      return 0;
+    });
+    std::string error;
+    EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), ShinoharaDriver::kWriteFailed)
+        << c.name;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    EXPECT_EQ(Console([](ShinoharaConsole& sim) { return sim.TransfersStarted(); }),
+              c.transfers)
+        << c.name;
+  }
+}
+
+TEST_F(ShinoharaDriverTest, APresetWhilePresetsAreOffSendsNothingAndAReadKeepsTheKeysSent) {
+  setup.Set("PresetActive", 0);
+  FillUnit(0, {1, 2, 3, 4, 5, 6});
+  Connect();
+  std::string error;
+  EXPECT_EQ(link->WriteJob(job, JobKind::kPreset, error), ShinoharaDriver::kWriteDone);
+  EXPECT_EQ(Console([](ShinoharaConsole& c) { return c.FramesTaken(); }), 0);
+  EXPECT_TRUE(link->ReadJob(job, error));
+  EXPECT_EQ(job.units[0].keyValues[5], 6);
+}
+
+TEST(ShinoharaDriverOpenTest, APortThatDoesNotOpenIsReported) {
+  test::DriverSetup setup;
+  setup.Set("COM1", 97);
+  ShinoharaDriver link(setup.config, setup.folders.applicationFolder, "inkbridge", setup.shell,
+                       setup.log, Clock::System(), ShortTimings());
+  std::string error;
+  EXPECT_FALSE(link.Open(error));
+  EXPECT_EQ(error, "Unable to open COM-port: 97");
+  InkKeyJob job(JobVariant::Shinohara(), JobSettings{}, setup.clock);
+  EXPECT_EQ(link.WriteJob(job, JobKind::kUpdate, error), ShinoharaDriver::kWriteFailed);
+  EXPECT_EQ(error, "Shinohara Write data stop - serial not open");
+}
+
+}  // namespace
+}  // namespace inkbridge
