@@ -140,7 +140,8 @@ int RunDemo(const DemoOptions& options) {
     std::fprintf(stderr, "inkbridge demo: %s\n", reason.c_str());
     return 2;
   }
-  DemoFolder demo(folder, options.demoMode ? DemoPress::kDemoMode : DemoPress::kSimulatedConsole);
+  bool demoMode = options.demoMode;
+  DemoFolder demo(folder, demoMode ? DemoPress::kDemoMode : DemoPress::kSimulatedConsole);
   if (!demo.Create({embedded::kTemplateXml, embedded::kDemoKeysXml, embedded::kDemoPresetXml},
                    reason)) {
     std::fprintf(stderr, "inkbridge demo: %s\n", reason.c_str());
@@ -154,14 +155,20 @@ int RunDemo(const DemoOptions& options) {
   ManRciConsole console(kDemoKeys, Clock::System());
   FillConsoleKeys(console);
   BackgroundSimulator simulator(console);
-  if (options.demoMode) {
-    Say("application folder " + folder + " (a MAN RCI press in DemoMode: no device is opened)");
-  } else {
-    if (!simulator.StartOnTerminal(demo.ConsolePortLink(), reason)) {
-      std::fprintf(stderr, "inkbridge demo: the simulated console did not start: %s\n",
-                   reason.c_str());
+  if (!demoMode && !simulator.StartOnTerminal(demo.ConsolePortLink(), reason)) {
+    // A machine without pseudo-terminals still gets its demo, without the line.
+    Say("the simulated console did not start (" + reason + "): DemoMode instead");
+    demoMode = true;
+    if (!DemoFolder(folder, DemoPress::kDemoMode)
+             .Create({embedded::kTemplateXml, embedded::kDemoKeysXml, embedded::kDemoPresetXml},
+                     reason)) {
+      std::fprintf(stderr, "inkbridge demo: %s\n", reason.c_str());
       return 2;
     }
+  }
+  if (demoMode) {
+    Say("application folder " + folder + " (a MAN RCI press in DemoMode: no device is opened)");
+  } else {
     Say("application folder " + folder + " (a MAN RCI press, simulated on " + simulator.Address() +
         ", reached as serial port 1 through dev/COM1)");
   }
@@ -187,7 +194,7 @@ int RunDemo(const DemoOptions& options) {
   });
   if (script.joinable()) script.join();
   simulator.Stop();
-  if (!options.demoMode) {
+  if (!demoMode) {
     Say("the simulated console took " + std::to_string(console.FramesTaken()) + " frames, " +
         std::to_string(console.UnitsWritten()) + " units written, " +
         std::to_string(console.ChecksumErrors()) + " checksum errors");
