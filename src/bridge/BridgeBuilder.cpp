@@ -7,6 +7,7 @@
 #include "app/PressSystem.h"
 #include "bridge/MissingConsoleLink.h"
 #include "serial/LoopLinkDriver.h"
+#include "serial/ManWinDriver.h"
 #include "serial/ShinoharaDriver.h"
 
 namespace inkbridge {
@@ -37,8 +38,11 @@ BridgeBuilder::BridgeBuilder(const LoopConfig& config, AppFolders folders, Shell
       applicationTitle_(std::move(applicationTitle)) {}
 
 std::unique_ptr<ConsoleLink> BridgeBuilder::LinkFor(const ConsoleProfile& profile) const {
-  if (PressSystem::Is(config_.GetSystem(), PressSystem::kManLoopLink) &&
-      config_.GetPressType() != 1) {
+  if (PressSystem::Is(config_.GetSystem(), PressSystem::kManLoopLink)) {
+    if (config_.GetPressType() == 1) {
+      return std::make_unique<ManWinDriver>(config_, folders_.applicationFolder, applicationTitle_,
+                                            shell_, log_, clock_, languages_);
+    }
     return std::make_unique<LoopLinkDriver>(config_, folders_.applicationFolder, applicationTitle_,
                                             shell_, log_, clock_, languages_);
   }

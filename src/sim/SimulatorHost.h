@@ -36,9 +36,14 @@ class SimulatorHost {
   // The last reason the line could not be written or brought back.
   std::string LastError() const;
 
-  // Runs f with the core while the host does not touch it (to set keys or faults, or to look).
+  // Runs f with the core while the host does not touch it (to set keys or faults, or to look);
+  // the host then looks again at what the core has to send.
   template <typename F>
   auto WithConsole(F f) {
+    struct Waker {
+      WakeSignal& wake;
+      ~Waker() { wake.Signal(); }
+    } waker{wake_};
     std::lock_guard<std::mutex> lock(mutex_);
     return f(console_);
   }

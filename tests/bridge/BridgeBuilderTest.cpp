@@ -89,7 +89,8 @@ TEST(BridgeBuilderTest, EachSystemGetsItsConsolesVariants) {
 }
 
 bool HasConsoleLink(const SystemCase& c) {
-  return std::string(c.system) == "MAN LoopLink" && c.pressType != 1;
+  const std::string system = c.system;
+  return system == "MAN LoopLink" || system == "Shinohara";
 }
 
 TEST(BridgeBuilderTest, WithoutAConsoleDriverNothingPretendsToWork) {

@@ -1,0 +1,344 @@
+#include "serial/ManWinDriver.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "documents/InkKeyJob.h"
+
+namespace inkbridge {
+
+namespace {
+
+constexpr int kBlack = 0;
+constexpr int kRed = 1;    // bytes received and relayed, problems
+constexpr int kBlue = 2;   // bytes sent
+constexpr int kGreen = 3;  // captured telegrams
+
+using ManWinTelegram::Bytes;
+using ManWinTelegram::kAck;
+using ManWinTelegram::kEnq;
+using ManWinTelegram::kEot;
+
+constexpr std::size_t kCaptureLimit = 1000;  // a stream's capture buffer never holds more
+constexpr std::size_t kTelegramBytes = 4;    // more than this in a reply is a station's telegram
+
+std::string UnitList(const std::vector<int>& units) {
+  std::string text;
+  for (int unit : units) text += (text.empty() ? "" : ", ") + std::to_string(unit);
+  return text;
+}
+
+}  // namespace
+
+ManWinDriver::ManWinDriver(const LoopConfig& config, std::string applicationFolder,
+                           std::string applicationTitle, Shell& shell, ActivityLog& log,
+                           Clock& clock, LanguageTable& languages, ManWinTimings timings)
+    : config_(config),
+      applicationTitle_(std::move(applicationTitle)),
+      shell_(shell),
+      log_(log),
+      clock_(clock),
+      languages_(languages),
+      timings_(timings),
+      port1_(applicationFolder, config.GetDemoMode(), clock),
+      port2_(applicationFolder, config.GetDemoMode(), clock) {}
+
+ManWinDriver::~ManWinDriver() {
+  Close();
+}
+
+bool ManWinDriver::OpenPort(SerialPort& port, int number, const char* missing, std::string& error) {
+  std::string portError;
+  if (port.Open("COM" + std::to_string(number), 57600, "N", 8, 1, portError, false, false, 8192)) {
+    return true;
+  }
+  error = "Unable to open COM-port: " + std::to_string(number);
+  shell_.ShowMessage("", error);
+  shell_.SetTitle(applicationTitle_ + "  " + error);
+  log_.LogText(missing, kRed);
+  if (!portError.empty()) log_.LogText(portError, kRed);
+  return false;
+}
+
+bool ManWinDriver::Open(std::string& error) {
+  log_.LogText("st_sw 0;st_cp 1;", kBlack);
+  if (config_.GetSwitchboxControl()) log_.LogText("opSB", kBlack);
+  Close();
+  log_.LogText("/CP", kBlack);
+  port1_.SetDemoMode(config_.GetDemoMode());
+  port2_.SetDemoMode(config_.GetDemoMode());
+  if (!OpenPort(port1_, config_.GetCOM1(), "COM1 no available!", error)) return false;
+  if (!OpenPort(port2_, config_.GetCOM2(), "COM2 no available!", error)) {
+    port1_.Close();
+    return false;
+  }
+  log_.LogText("/OP", kBlack);
+  shell_.SetTitle(applicationTitle_);
+  StartRelay();
+  error.clear();
+  return true;
+}
+
+void ManWinDriver::Close() {
+  StopRelay();
+  port1_.Close();
+  port2_.Close();
+}
+
+bool ManWinDriver::IsOpen() const {
+  return port1_.IsOpen() && port2_.IsOpen();
+}
+
+void ManWinDriver::StartRelay() {
+  relayStop_ = false;
+  relay_ = std::thread([this] {
+    while (!relayStop_) {
+      {
+        std::lock_guard<std::mutex> lock(relayLock_);
+        RelayPass();
+      }
+      clock_.SleepMs(timings_.relayPauseMs);
+    }
+  });
+}
+
+void ManWinDriver::StopRelay() {
+  relayStop_ = true;
+  if (relay_.joinable()) relay_.join();
+}
+
+void ManWinDriver::RelayPass() {
+  Forward(port1_, port2_, capture1_);
+  Forward(port2_, port1_, capture2_);
+}
+
+void ManWinDriver::Forward(SerialPort& from, SerialPort& to, Bytes& capture) {
+  const int waiting = from.BytesWaiting();
+  if (waiting <= 0) return;
+  int got = 0;
+  from.Read(waiting, got, 0, false);
+  if (got <= 0) return;
+  const Bytes bytes(from.Received().begin(), from.Received().begin() + got);
+  std::string error;
+  to.Write(bytes.data(), bytes.size(), error);
+  log_.LogFrame(bytes, kRed);
+  capture.insert(capture.end(), bytes.begin(), bytes.end());
+  Capture(capture);
+  // A stream that never completes an exchange must not grow for ever.
+  if (capture.size() > kCaptureLimit) {
+    capture.erase(capture.begin(), capture.end() - static_cast<std::ptrdiff_t>(kCaptureLimit));
+  }
+}
+
+void ManWinDriver::Capture(Bytes& capture) {
+  for (const Bytes& chunk : ManWinTelegram::TakeChunks(capture)) {
+    const auto captured =
+        ManWinTelegram::ParseChunk(chunk, config_.GetInkKeys(), config_.GetUnits());
+    if (!captured) continue;
+    {
+      std::lock_guard<std::mutex> lock(capturedLock_);
+      using Kind = ManWinTelegram::Captured::Kind;
+      if (captured->kind == Kind::kKeys) capturedKeys_[captured->unitIndex] = captured->keys;
+      if (captured->kind == Kind::kFirstText)
+        capturedFirstTexts_[captured->unitIndex] = captured->text;
+      if (captured->kind == Kind::kSecondText)
+        capturedSecondTexts_[captured->unitIndex] = captured->text;
+    }
+    log_.LogText("Save Val:", kBlack);
+    log_.LogFrame(chunk, kGreen);
+  }
+}
+
+std::vector<int> ManWinDriver::CapturedUnits() const {
+  std::lock_guard<std::mutex> lock(capturedLock_);
+  std::vector<int> units;
+  for (const auto& [unit, keys] : capturedKeys_) units.push_back(unit);
+  return units;
+}
+
+bool ManWinDriver::ReadJob(InkKeyJob& job, std::string& error) {
+  error.clear();
+  std::lock_guard<std::mutex> lock(capturedLock_);
+  for (const auto& [unit, keys] : capturedKeys_) job.SetUnitKeys(unit, keys, 1);
+  for (const auto& [unit, text] : capturedFirstTexts_) {
+    job.units[static_cast<std::size_t>(unit)].texts[0] = text;
+  }
+  for (const auto& [unit, text] : capturedSecondTexts_) {
+    job.units[static_cast<std::size_t>(unit)].texts[1] = text;
+  }
+  capturedKeys_.clear();
+  capturedFirstTexts_.clear();
+  capturedSecondTexts_.clear();
+  return true;
+}
+
+bool ManWinDriver::Send(Side side, const Bytes& bytes) {
+  std::string error;
+  const bool sent = PortOf(side).Write(bytes.data(), bytes.size(), error);
+  log_.LogFrame(bytes, kBlue);
+  if (!sent && !error.empty()) log_.LogText(error, kRed);
+  return sent;
+}
+
+Bytes ManWinDriver::ReadReply(Side side, std::size_t wanted, int timeoutMs) {
+  if (wanted == 0) wanted = 1000;
+  const bool first = side == Side::kPort1;
+  const int polls = first ? 30 : 50;
+  const int pauseMs = first ? 1 : std::max(timeoutMs / 50, 1);
+  SerialPort& port = PortOf(side);
+  Bytes reply;
+  for (int empty = 0; reply.size() < wanted && empty < polls;) {
+    int got = 0;
+    port.Read(static_cast<int>(wanted - reply.size()), got, 0, false);
+    if (got > 0) {
+      reply.insert(reply.end(), port.Received().begin(), port.Received().begin() + got);
+      continue;
+    }
+    if (port.LastStatus() == SerialStatus::HungUp || !port.IsOpen()) break;
+    ++empty;
+    clock_.SleepMs(pauseMs);
+  }
+  if (!reply.empty()) log_.LogFrame(reply, kRed);
+  return reply;
+}
+
+bool ManWinDriver::UnitToSend(const InkKeyJob& job, int unitIndex, bool preset) const {
+  const InkUnit& unit = job.units[static_cast<std::size_t>(unitIndex)];
+  if (std::all_of(unit.keyStatus.begin(), unit.keyStatus.end(),
+                  [](std::int32_t status) { return status == 0; })) {
+    return false;
+  }
+  if (preset) return true;
+  if (unit.used == 0) return false;
+  const bool unchanged = unit.keyCount == unit.savedKeyCount &&
+                         std::equal(unit.keyValues.begin(), unit.keyValues.begin() + unit.keyCount,
+                                    unit.savedKeyValues.begin());
+  return !unchanged;
+}
+
+void ManWinDriver::Worker(Side side, const InkKeyJob& job, bool preset, std::vector<int>& givenUp) {
+  SerialPort& port = PortOf(side);
+  port.Discard();
+  Send(side, {kEnq});
+  const int inkKeys = config_.GetInkKeys();
+  const int units = std::min(config_.GetUnits(), InkKeyJob::kUnitCount);
+  for (int u = 0; u < units; ++u) {
+    if (!UnitToSend(job, u, preset)) continue;
+    std::vector<std::int32_t> values(static_cast<std::size_t>(InkUnit::kMaxKeyEntries));
+    values.resize(static_cast<std::size_t>(job.GetUnitKeys(u, values)));
+    int sends = 0;
+    int empty = 0;
+    while (sends < kSendsPerUnit) {
+      const Bytes reply = ReadReply(side, 0, timings_.replyTimeoutMs);
+      if (reply.empty()) {
+        ++empty;
+        if (empty >= timings_.emptyRepliesToGiveUp) break;
+        if (empty == 1) {
+          Send(side, {kEnq});
+        } else {
+          clock_.SleepMs(timings_.emptyWaitMs);
+        }
+        continue;
+      }
+      empty = 0;
+      if (reply.size() > kTelegramBytes) {
+        Send(side, {kAck});
+        continue;
+      }
+      switch (reply.back()) {
+        case kEot:
+          Send(side, ManWinTelegram::KeyTelegram(side, u, values, inkKeys));
+          ++sends;
+          break;
+        case kEnq:
+          Send(side, {kEot});
+          break;
+        case kAck:
+          clock_.SleepMs(config_.GetLoopDelay());
+          break;
+        default:
+          Send(side, {kAck});
+      }
+    }
+    if (sends < kSendsPerUnit) givenUp.push_back(u + 1);
+  }
+  ReadReply(side, 0, timings_.replyTimeoutMs);
+  port.Discard();
+}
+
+int ManWinDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
+  error.clear();
+  if (!IsOpen()) {
+    error = "MAN WIN write data stop - serial not open";
+    log_.LogText(error, kRed);
+    return kWriteFailed;
+  }
+  const bool preset = kind == JobKind::kPreset;
+  if (preset && config_.GetPresetActive() == 0) {
+    log_.LogText("Preset NOT active! The application load the new color sequence!", kBlack);
+    return kWriteDone;
+  }
+  log_.LogText("loadjob succesful!", kBlack);
+  std::vector<int> givenUp1;
+  std::vector<int> givenUp2;
+  {
+    // The relay stands still while the bridge itself talks to the stations.
+    std::lock_guard<std::mutex> lock(relayLock_);
+    std::thread second([&] { Worker(Side::kPort2, job, preset, givenUp2); });
+    Worker(Side::kPort1, job, preset, givenUp1);
+    second.join();
+  }
+  if (givenUp1.empty() && givenUp2.empty()) return kWriteDone;
+  if (!givenUp1.empty()) error = "port 1's station did not take unit " + UnitList(givenUp1);
+  if (!givenUp2.empty()) {
+    error += (error.empty() ? "" : "; ") + std::string("port 2's station did not take unit ") +
+             UnitList(givenUp2);
+  }
+  log_.LogText(error, kRed);
+  return kWriteFailed;
+}
+
+bool ManWinDriver::SelectOn(Side side, int unitIndex) {
+  Send(side, {kEnq});
+  ReadReply(side, 1, timings_.replyTimeoutMs);
+  Send(side, ManWinTelegram::UnitSelect(side, unitIndex));
+  ReadReply(side, 2, timings_.replyTimeoutMs);
+  Send(side, {kEot});
+  const bool answered = ReadReply(side, 12, timings_.replyTimeoutMs).size() == 12;
+  Send(side, {kAck});
+  return answered;
+}
+
+bool ManWinDriver::SelectUnit(int unitIndex) {
+  if (!IsOpen()) {
+    log_.LogText("MAN WIN select Unit stop - serial not open", kRed);
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(relayLock_);
+  const bool first = SelectOn(Side::kPort1, unitIndex);
+  const bool second = SelectOn(Side::kPort2, unitIndex);
+  return first || second;
+}
+
+bool ManWinDriver::RunDiagnostic(const std::string& name, std::string& result) {
+  if (name != kStartTest) return ConsoleLink::RunDiagnostic(name, result);
+  shell_.SetTitle(applicationTitle_ + "  Start Test");
+  if (!IsOpen()) {
+    result = "Port not open!";
+    log_.LogText("Win Test stops - serial not open", kRed);
+    shell_.SetTitle(applicationTitle_);
+    return false;
+  }
+  const bool passed = SelectUnit(0);
+  shell_.SetTitle(applicationTitle_);
+  if (passed) {
+    result = "Test finish succesful!";
+    return true;
+  }
+  const std::string text = languages_.Lookup("MSG_26");
+  result = text.empty() ? "Communication failure to console!" : text;
+  log_.LogText("Test failed!", kRed);
+  return false;
+}
+
+}  // namespace inkbridge

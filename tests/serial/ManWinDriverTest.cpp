@@ -1,0 +1,165 @@
+// The MAN WIN link between two simulated stations, each on its own pseudo-terminal: the link
+// relays, captures and writes through real ports; the stations read the telegrams with their
+// own code.
+#include "serial/ManWinDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DriverSetup.h"
+#include "PseudoTerminal.h"
+#include "documents/InkKeyJob.h"
+#include "serial/ManWinTelegram.h"
+#include "sim/BackgroundSimulator.h"
+#include "sim/ManWinStation.h"
+
+namespace inkbridge {
+namespace {
+
+constexpr int kKeys = 4;
+
+ManWinTimings ShortTimings() {
+  ManWinTimings t;
+  t.replyTimeoutMs = 50;
+  t.emptyWaitMs = 1;
+  return t;
+}
+
+class ManWinDriverTest : public ::testing::Test {
+ protected:
+  ManWinDriverTest() : job(JobVariant::ManWin(), Settings(), setup.clock) {
+    setup.Set("PressType", 1);
+    setup.Set("COM1", 1);
+    setup.Set("COM2", 2);
+    setup.Set("Units", 3);
+    setup.Set("InkKeys", kKeys);
+    setup.Set("LoopDelay", 1);
+  }
+
+  static JobSettings Settings() {
+    JobSettings settings;
+    settings.units = 3;
+    settings.keysPerUnit = kKeys;
+    return settings;
+  }
+
+  void Connect() {
+    std::string reason;
+    const std::string dev = setup.folders.applicationFolder + "/dev/";
+    ASSERT_TRUE(simulator1.StartOnTerminal(dev + "COM1", reason)) << reason;
+    ASSERT_TRUE(simulator2.StartOnTerminal(dev + "COM2", reason)) << reason;
+    link = std::make_unique<ManWinDriver>(setup.config, setup.folders.applicationFolder,
+                                          "inkbridge", setup.shell, setup.log, Clock::System(),
+                                          setup.languages, ShortTimings());
+    std::string error;
+    ASSERT_TRUE(link->Open(error)) << error;
+  }
+
+  void FillUnit(int unit, std::vector<std::int32_t> values, int status = 1) {
+    job.SetUnitKeys(unit, values, 1);
+    job.units[static_cast<std::size_t>(unit)].keyStatus.fill(status);
+  }
+
+  static std::vector<int> Keys(BackgroundSimulator& simulator, int unit) {
+    return simulator.host().WithConsole(
+        [unit](SimulatedConsole& c) { return static_cast<ManWinStation&>(c).UnitKeys(unit); });
+  }
+
+  test::DriverSetup setup;
+  InkKeyJob job;
+  ManWinStation station1{Clock::System()};
+  ManWinStation station2{Clock::System()};
+  BackgroundSimulator simulator1{station1};
+  BackgroundSimulator simulator2{station2};
+  std::unique_ptr<ManWinDriver> link;
+};
+
+TEST_F(ManWinDriverTest, APresetReachesBothStationsThreeTimesPerUnit) {
+  FillUnit(0, {10, 20, 30, 40});
+  FillUnit(1, {1, 2, 3, 4}, 0);  // every key closed: not sent
+  FillUnit(2, {250, 0, 7, 8});
+  Connect();
+  std::string error;
+  EXPECT_EQ(link->WriteJob(job, JobKind::kPreset, error), ManWinDriver::kWriteDone) << error;
+  for (BackgroundSimulator* simulator : {&simulator1, &simulator2}) {
+    EXPECT_EQ(Keys(*simulator, 0), (std::vector<int>{10, 20, 30, 40}));
+    EXPECT_TRUE(Keys(*simulator, 1).empty());
+    EXPECT_EQ(Keys(*simulator, 2), (std::vector<int>{250, 0, 7, 8}));
+  }
+  // The last telegram may still be on its way when the write returns: its ACK is not awaited.
+  for (BackgroundSimulator* simulator : {&simulator1, &simulator2}) {
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+          return simulator->host().WithConsole([](SimulatedConsole& c) {
+            return static_cast<ManWinStation&>(c).KeyTelegrams();
+          }) == 2 * ManWinDriver::kSendsPerUnit;
+        },
+        2000));
+  }
+  EXPECT_EQ(station1.SumErrors() + station2.SumErrors(), 0);
+}
+
+TEST_F(ManWinDriverTest, AStationThatNeverAnswersFailsTheWriteAndTheOtherStillGetsTheKeys) {
+  FillUnit(0, {10, 20, 30, 40});
+  Connect();
+  simulator2.host().WithConsole([](SimulatedConsole& c) {
+    static_cast<ManWinStation&>(c).SetSilent(true);
+    return 0;
+  });
+  std::string error;
+  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), ManWinDriver::kWriteFailed);
+  EXPECT_EQ(error, "port 2's station did not take unit 1");
+  EXPECT_EQ(Keys(simulator1, 0), (std::vector<int>{10, 20, 30, 40}));
+}
+
+TEST_F(ManWinDriverTest, TheRelayForwardsWhatAStationSaysAndKeepsTheKeysItSent) {
+  Connect();
+  // Station 1 sends station 2 the keys of unit 2, then takes up station 2's reply (EOT, ACK):
+  // the exchange is complete on station 1's stream.
+  ManWinTelegram::Bytes said = {ManWinTelegram::kEnq};
+  const auto telegram = ManWinTelegram::KeyTelegram(ManWinTelegram::Side::kPort1, 1,
+                                                    std::vector<std::int32_t>{5, 6, 7, 8}, kKeys);
+  said.insert(said.end(), telegram.begin(), telegram.end());
+  said.push_back(ManWinTelegram::kEot);
+  said.push_back(ManWinTelegram::kAck);
+  simulator1.host().WithConsole([&](SimulatedConsole& c) {
+    static_cast<ManWinStation&>(c).Say(said);
+    return 0;
+  });
+  ASSERT_TRUE(test::WaitUntil([&] { return !link->CapturedUnits().empty(); }, 3000));
+  EXPECT_EQ(link->CapturedUnits(), std::vector<int>{1});
+  // Station 2 heard it through the bridge.
+  EXPECT_TRUE(test::WaitUntil(
+      [&] {
+        return Keys(simulator2, 1) == std::vector<int>{5, 6, 7, 8};
+      },
+      3000));
+
+  std::string error;
+  ASSERT_TRUE(link->ReadJob(job, error));
+  EXPECT_EQ(job.units[1].keyCount, kKeys);
+  EXPECT_EQ(job.units[1].keyValues[3], 8);
+  EXPECT_TRUE(link->CapturedUnits().empty());
+}
+
+TEST_F(ManWinDriverTest, StartTestSelectsAUnitOnBothStations) {
+  Connect();
+  std::string result;
+  EXPECT_TRUE(link->RunDiagnostic("Start Test", result));
+  EXPECT_EQ(result, "Test finish succesful!");
+  EXPECT_EQ(station1.Selections(), 1);
+  EXPECT_EQ(station2.Selections(), 1);
+  for (auto* simulator : {&simulator1, &simulator2}) {
+    simulator->host().WithConsole([](SimulatedConsole& c) {
+      static_cast<ManWinStation&>(c).SetSilent(true);
+      return 0;
+    });
+  }
+  EXPECT_FALSE(link->RunDiagnostic("Start Test", result));
+  EXPECT_EQ(result, "Communication failure to console!");
+}
+
+}  // namespace
+}  // namespace inkbridge
