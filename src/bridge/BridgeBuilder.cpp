@@ -6,6 +6,7 @@
 #include "app/DocumentDriver.h"
 #include "app/PressSystem.h"
 #include "bridge/MissingConsoleLink.h"
+#include "komori/KomoriLink.h"
 #include "serial/LoopLinkDriver.h"
 
 namespace inkbridge {
@@ -38,8 +39,11 @@ BridgeBuilder::BridgeBuilder(const LoopConfig& config, AppFolders folders, Shell
 std::unique_ptr<ConsoleLink> BridgeBuilder::LinkFor(const ConsoleProfile& profile) const {
   if (PressSystem::Is(config_.GetSystem(), PressSystem::kManLoopLink) &&
       config_.GetPressType() != 1) {
-    return std::make_unique<LoopLinkDriver>(config_, folders_.applicationFolder,
-                                            applicationTitle_, shell_, log_, clock_, languages_);
+    return std::make_unique<LoopLinkDriver>(config_, folders_.applicationFolder, applicationTitle_,
+                                            shell_, log_, clock_, languages_);
+  }
+  if (PressSystem::Is(config_.GetSystem(), PressSystem::kKomori)) {
+    return std::make_unique<KomoriLink>(config_, folders_.applicationFolder, shell_, log_, clock_);
   }
   return std::make_unique<MissingConsoleLink>("no console driver for " + profile.console +
                                               " in this build");
