@@ -6,6 +6,7 @@
 #include "app/DocumentDriver.h"
 #include "app/PressSystem.h"
 #include "bridge/MissingConsoleLink.h"
+#include "komori/KomoriLink.h"
 #include "serial/LoopLinkDriver.h"
 #include "serial/ManWinDriver.h"
 #include "serial/ShinoharaDriver.h"
@@ -49,6 +50,9 @@ std::unique_ptr<ConsoleLink> BridgeBuilder::LinkFor(const ConsoleProfile& profil
   if (PressSystem::Is(config_.GetSystem(), PressSystem::kShinohara)) {
     return std::make_unique<ShinoharaDriver>(config_, folders_.applicationFolder, applicationTitle_,
                                              shell_, log_, clock_);
+  }
+  if (PressSystem::Is(config_.GetSystem(), PressSystem::kKomori)) {
+    return std::make_unique<KomoriLink>(config_, folders_.applicationFolder, shell_, log_, clock_);
   }
   return std::make_unique<MissingConsoleLink>("no console driver for " + profile.console +
                                               " in this build");

@@ -140,6 +140,7 @@ void AddSimVerb(CLI::App& app, int& exitCode) {
                    "Drop the line after N frames")
       ->check(CLI::NonNegativeNumber);
   manRci->callback([options, &exitCode] { exitCode = RunManRciSimulator(*options); });
+  AddSimKomoriVerb(*verb, exitCode);
   AddShinoharaSim(*verb, exitCode);
 }
 

@@ -36,4 +36,12 @@ void AddCheckPortVerb(CLI::App& app, int& exitCode);
 // SIGTERM; prints "ready ADDRESS" once the bridge can reach it.
 void AddSimVerb(CLI::App& app, int& exitCode);
 
+// inkbridge sim komori --protocol N [--link PATH | --tcp PORT] [press] [faults]: a simulated
+// Komori console of any protocol 0..10, added below the sim verb.
+void AddSimKomoriVerb(CLI::App& sim, int& exitCode);
+
+// inkbridge detect [--family F]: the Komori auto-detection on the configured console line of the
+// current folder; prints "pqc=... Kom=...".
+void AddDetectVerb(CLI::App& app, int& exitCode);
+
 }  // namespace inkbridge

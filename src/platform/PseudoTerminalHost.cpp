@@ -17,11 +17,15 @@ namespace {
 
 constexpr std::int64_t kWriteTimeoutMs = 1000;
 
-std::string ErrorText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string ErrorText(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
 
 }  // namespace
 
-PseudoTerminalHost::~PseudoTerminalHost() { Close(); }
+PseudoTerminalHost::~PseudoTerminalHost() {
+  Close();
+}
 
 bool PseudoTerminalHost::Open(const std::string& linkPath, std::string& reason) {
   Close();
@@ -103,11 +107,36 @@ bool PseudoTerminalHost::Write(std::span<const std::uint8_t> bytes) {
   return master_ >= 0 && LineDescriptor::WriteAll(master_, bytes, kWriteTimeoutMs);
 }
 
-void PseudoTerminalHost::DropLine() { ClosePair(); }
+void PseudoTerminalHost::DropLine() {
+  ClosePair();
+}
 
 bool PseudoTerminalHost::RestoreLine(std::string& reason) {
   ClosePair();
   return OpenPair(reason);
+}
+
+}  // namespace inkbridge
+
+namespace inkbridge {
+
+bool PseudoTerminalHost::LineSettings(int& baudRate, int& stopBits) const {
+  if (master_ < 0) return false;
+  // On the master side these calls report the slave's settings: what the bridge asked for.
+  termios line{};
+  if (::tcgetattr(master_, &line) != 0) return false;
+  static constexpr struct {
+    speed_t speed;
+    int baud;
+  } kSpeeds[] = {{B1200, 1200},   {B2400, 2400},   {B4800, 4800},   {B9600, 9600},
+                 {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+  const speed_t speed = ::cfgetospeed(&line);
+  baudRate = 0;
+  for (const auto& entry : kSpeeds) {
+    if (entry.speed == speed) baudRate = entry.baud;
+  }
+  stopBits = (line.c_cflag & CSTOPB) != 0 ? 2 : 1;
+  return true;
 }
 
 }  // namespace inkbridge

@@ -32,6 +32,7 @@ class PseudoTerminalHost final : public SimulatorLine {
   bool Write(std::span<const std::uint8_t> bytes) override;
   void DropLine() override;
   bool RestoreLine(std::string& reason) override;
+  bool LineSettings(int& baudRate, int& stopBits) const override;
 
  private:
   bool OpenPair(std::string& reason);

@@ -29,6 +29,8 @@ class SimulatorLine {
   virtual void DropLine() = 0;
   // The line is back after a drop, where the bridge looks for it.
   virtual bool RestoreLine(std::string& reason) = 0;
+  // The baud rate and stop bits the bridge set on its end; false where a line has none.
+  virtual bool LineSettings(int& /*baudRate*/, int& /*stopBits*/) const { return false; }
 };
 
 }  // namespace inkbridge

@@ -22,6 +22,9 @@ class SimulatedConsole {
   virtual bool HungUp() const = 0;
   // The line is up again after a hang-up; the console hears and answers again.
   virtual void LineBack() = 0;
+  // The line settings the bridge's end has now, told before the bytes it sent; a console that
+  // listens at other settings hears noise. Lines that have no settings never tell.
+  virtual void HearLine(int /*baudRate*/, int /*stopBits*/) {}
 };
 
 }  // namespace inkbridge

@@ -76,6 +76,11 @@ void SimulatorHost::ServeOnce(bool& dropped) {
   bool hungUp = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    int baudRate = 0;
+    int stopBits = 0;
+    if (!received.empty() && line_.LineSettings(baudRate, stopBits)) {
+      console_.HearLine(baudRate, stopBits);
+    }
     if (!received.empty()) console_.Receive(received);
     answer = console_.TakeOutput();
     hungUp = console_.HungUp();

@@ -7,6 +7,7 @@
 #include "DriverSetup.h"
 #include "app/DocumentDriver.h"
 #include "documents/JobFiles.h"
+#include "komori/KomoriLink.h"
 #include "platform/FileSystem.h"
 #include "serial/LoopLinkDriver.h"
 
@@ -90,7 +91,22 @@ TEST(BridgeBuilderTest, EachSystemGetsItsConsolesVariants) {
 
 bool HasConsoleLink(const SystemCase& c) {
   const std::string system = c.system;
-  return system == "MAN LoopLink" || system == "Shinohara";
+  return system == "MAN LoopLink" || system == "Shinohara" || system == "Komori";
+}
+
+TEST(BridgeBuilderTest, KomoriGetsItsSerialLinkOutsideDemoMode) {
+  for (const SystemCase& c : EverySystem()) {
+    if (std::string(c.system) != "Komori") continue;
+    DriverSetup setup;
+    Configure(setup, c, false);
+    auto driver = Build(setup);
+    auto* document = dynamic_cast<DocumentDriver*>(driver.get());
+    ASSERT_NE(document, nullptr);
+    EXPECT_NE(dynamic_cast<KomoriLink*>(&document->link()), nullptr) << c.console;
+    // No line is configured: the link says so instead of pretending.
+    EXPECT_FALSE(driver->OpenLink()) << c.console;
+    EXPECT_NE(driver->WriteJob(PutJob(setup), JobKind::kPreset), 0) << c.console;
+  }
 }
 
 TEST(BridgeBuilderTest, WithoutAConsoleDriverNothingPretendsToWork) {

@@ -1,0 +1,248 @@
+// The bridge as a program against the simulated Komori console of each framing: `inkbridge run
+// --family komori` writes a preset, writes one side on the suite's command, reads the keys back
+// for the suite, and `inkbridge detect` names the console's protocol.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PseudoTerminal.h"
+#include "TempFolder.h"
+#include "documents/JobFiles.h"
+#include "documents/XmlNode.h"
+#include "platform/FileSystem.h"
+
+extern char** environ;
+
+namespace inkbridge {
+namespace {
+
+const std::string kProgram = std::string(INKBRIDGE_BIN_DIR) + "/inkbridge";
+
+// A child process, ended by its id when the test is done.
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const std::string& folder, bool readStdout) {
+    std::vector<char*> argv;
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"INKBRIDGE_DOCUMENTS=" + folder + "/suite/documents",
+                                    "INKBRIDGE_APPDATA=" + folder + "/suite/appdata"};
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int out[2] = {-1, -1};
+    if (readStdout && ::pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (readStdout) {
+      posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+      posix_spawn_file_actions_addclose(&actions, out[0]);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (readStdout) {
+      ::close(out[1]);
+      out_ = out[0];
+    }
+  }
+  ~Child() {
+    Stop();
+    if (out_ >= 0) ::close(out_);
+  }
+
+  // One line of its output, waiting at most timeoutMs.
+  std::string Line(int timeoutMs) {
+    std::string line;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      pollfd p{out_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return line;
+      char c = 0;
+      if (::read(out_, &c, 1) != 1 || c == '\n') return line;
+      line += c;
+    }
+  }
+
+  int Wait(int timeoutMs) {
+    int status = 0;
+    if (!test::WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs)) {
+      return -1;
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    if (Wait(10000) == -1 && pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+struct Case {
+  int protocol;
+  int pqc;
+  int type;
+  int front;  // 0: no perfecting device
+};
+
+std::string Zones(double base) {
+  std::ostringstream text;
+  for (int k = 0; k < 8; ++k) text << (k ? " " : "") << base + 0.05 * k;
+  return text.str();
+}
+
+std::string Xml(double front, double back, int frontUnits) {
+  std::vector<test::JobSeparation> f;
+  std::vector<test::JobSeparation> b;
+  const char* names[] = {"Cyan", "Magenta", "Yellow", "Black"};
+  for (int u = 0; u < 4; ++u) {
+    (u < frontUnits ? f : b).emplace_back(names[u], Zones(u < frontUnits ? front : back), "10");
+  }
+  return test::JobXml(test::JobSide(f), b.empty() ? std::nullopt : std::optional(test::JobSide(b)));
+}
+
+std::vector<double> ReadBackZones(const std::string& file, const char* name) {
+  XmlNode root;
+  if (!root.Load(FileSystem::ReadBytes(file).value_or(""))) return {};
+  XmlNode* separation = root.FindDescendantWithAttribute("InkZoneProfile", "Separation", name, 0);
+  if (separation == nullptr) return {};
+  std::vector<double> zones;
+  std::istringstream in(separation->GetAttributeValue("ZoneSettingsX"));
+  for (double z = 0; in >> z;) zones.push_back(z);
+  return zones;
+}
+
+void ExpectZones(const std::string& file, const char* name, double base) {
+  const std::vector<double> zones = ReadBackZones(file, name);
+  ASSERT_GE(zones.size(), 8u) << name;
+  for (int k = 0; k < 8; ++k)
+    EXPECT_NEAR(zones[static_cast<std::size_t>(k)], base + 0.05 * k, 0.011) << name << " key " << k;
+}
+
+std::string Transfer(const std::string& statusFile) {
+  XmlNode root;
+  if (!root.Load(FileSystem::ReadBytes(statusFile).value_or(""))) return "<unreadable>";
+  XmlNode* command = root.FindDescendant("nr:command");
+  return command != nullptr ? command->GetAttributeValue("Transfer") : "<none>";
+}
+
+bool Drop(const std::string& path, const std::string& text) {
+  FileSystem::CreateFolders(FileSystem::Parent(path));
+  return FileSystem::WriteBytes(path + ".part", text) &&
+         FileSystem::ReplaceFile(path + ".part", path);
+}
+
+class KomoriEndToEndTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(KomoriEndToEndTest, PresetSideTransferReadBackAndDetection) {
+  const Case c = GetParam();
+  test::TempFolder dir;
+  const std::string app = dir / "app";
+  const int frontUnits = c.front == 0 ? 4 : c.front;
+  FileSystem::CreateFolders(app + "/Templates");
+  FileSystem::CopyFile(std::string(INKBRIDGE_SOURCE_DIR) + "/Templates/CVL_template.XML",
+                       app + "/Templates/CVL_template.XML");
+  ASSERT_TRUE(FileSystem::WriteBytes(
+      app + "/CVLoopKomori.ini",
+      "[GENERAL]\r\nSystem=Komori\r\nPQC_Type=" + std::to_string(c.pqc) +
+          "\r\nKomori_Type=" + std::to_string(c.type) +
+          "\r\nCOM1=1\r\nCOM2=2\r\nUnits=4\r\nInkKeys=8\r\nPerfector=" + std::to_string(c.front) +
+          "\r\nMaxRange=100\r\nWaitAnswerSync=1\r\nSyncDelay=0\r\nPresetActive=1\r\n"
+          "AvailableLogs=1\r\nSwitchbox_Control=0\r\n"
+          "PathPresetRCV=exchange\\preset\r\nPathLoopKeysRCV=exchange\\keyout\r\n"
+          "PathLoopKeysSND=exchange\\keyin\r\nPathScanRCV=exchange\\density\\tmp\r\n"
+          "PathScanSND=exchange\\density\r\nPathCommands=exchange\\commands\r\n"
+          "PathCurrentJob=exchange\\currentjob\r\n"));
+  for (const char* f : {"preset", "keyout/tmp", "keyin", "density/tmp", "commands", "currentjob"}) {
+    FileSystem::CreateFolders(app + "/exchange/" + f);
+  }
+
+  Child sim({kProgram, "sim", "komori", "--protocol", std::to_string(c.protocol), "--link",
+             app + "/dev/COM2", "--units", "4", "--front", std::to_string(c.front), "--keys", "8"},
+            app, true);
+  ASSERT_EQ(sim.Line(10000).rfind("ready ", 0), 0u);
+
+  const std::string status = app + "/exchange/commands/statusCVLoopKomori.xml";
+  const std::string readBack = app + "/exchange/keyin/InkKeys.xml";
+  {
+    Child bridge({kProgram, "run", "--family", "komori"}, app, false);
+    // Requests left from before the start are discarded at the start: wait until the loop runs.
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return FileSystem::Exists(app + "/Logs/logLOOP.html"); }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+
+    // A preset lands in the console.
+    ASSERT_TRUE(Drop(app + "/exchange/preset/job.xml", Xml(0.10, 0.40, frontUnits)));
+    ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(status); }, 15000));
+    EXPECT_EQ(Transfer(status), "OK");
+    FileSystem::DeleteFile(status);
+
+    // The suite asks for the upper side of an update: only the front units change.
+    ASSERT_TRUE(Drop(app + "/exchange/keyout/tmp/newInkKeys.xml", Xml(0.30, 0.60, frontUnits)));
+    ASSERT_TRUE(Drop(app + "/exchange/commands/transfertoCVKomori.xml",
+                     "<?xml version=\"1.0\"?><JMF xmlns:nr=\"urn:x\"><Command>"
+                     "<nr:command CVKomori=\"transfer_upper\"/></Command></JMF>"));
+    ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(status); }, 15000));
+    EXPECT_EQ(Transfer(status), "OK");
+
+    // The keys read back are the console's: the new front side, the preset's back side.
+    FileSystem::DeleteFile(readBack);
+    ASSERT_TRUE(Drop(app + "/exchange/commands/Synchronize.xml", "my"));
+    ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(readBack); }, 20000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ExpectZones(readBack, "Cyan", 0.30);
+    if (frontUnits < 4) {
+      ExpectZones(readBack, "Black", 0.40);
+    } else {
+      ExpectZones(readBack, "Black", 0.30);
+    }
+  }
+
+  Child detect({kProgram, "detect", "--poll-ms", "2"}, app, true);
+  const std::string found = detect.Line(60000);
+  EXPECT_EQ(found.rfind("pqc=", 0), 0u) << found;
+  EXPECT_NE(
+      (";" + found.substr(found.find("Kom=") + 4)).find(";" + std::to_string(c.protocol) + ";"),
+      std::string::npos)
+      << found;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFraming, KomoriEndToEndTest,
+                         ::testing::Values(Case{1, 4, 1, 2}, Case{3, 4, 3, 0}, Case{9, 4, 9, 2},
+                                           Case{0, 4, 0, 2}, Case{6, 3, 1, 2}),
+                         [](const auto& p) {
+                           return "Protocol" + std::to_string(p.param.protocol);
+                         });
+
+}  // namespace
+}  // namespace inkbridge
