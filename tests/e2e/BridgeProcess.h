@@ -76,6 +76,10 @@ inline bool LogHas(const std::string& logs, const std::string& text) {
                      [&](const std::string& t) { return t.find(text) != std::string::npos; });
 }
 
+inline bool LogHasWithin(const std::string& logs, const std::string& text, int seconds) {
+  return WaitSeconds([&] { return LogHas(logs, text); }, seconds);
+}
+
 // The "Transfer" attribute of a status file.
 inline std::string TransferResult(const std::string& statusFile) {
   XmlNode root;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "BridgeProcess.h"
 #include "PseudoTerminal.h"
 #include "TempFolder.h"
 #include "documents/JobFiles.h"
@@ -162,17 +163,12 @@ bool Drop(const std::string& path, const std::string& text) {
          FileSystem::ReplaceFile(path + ".part", path);
 }
 
-class KomoriEndToEndTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(KomoriEndToEndTest, PresetSideTransferReadBackAndDetection) {
-  const Case c = GetParam();
-  test::TempFolder dir;
-  const std::string app = dir / "app";
-  const int frontUnits = c.front == 0 ? 4 : c.front;
+// A Komori installation in app: the INI file of the case, the template and the exchange folders.
+bool WriteInstallation(const std::string& app, const Case& c) {
   FileSystem::CreateFolders(app + "/Templates");
   FileSystem::CopyFile(std::string(INKBRIDGE_SOURCE_DIR) + "/Templates/CVL_template.XML",
                        app + "/Templates/CVL_template.XML");
-  ASSERT_TRUE(FileSystem::WriteBytes(
+  const bool written = FileSystem::WriteBytes(
       app + "/CVLoopKomori.ini",
       "[GENERAL]\r\nSystem=Komori\r\nPQC_Type=" + std::to_string(c.pqc) +
           "\r\nKomori_Type=" + std::to_string(c.type) +
@@ -182,10 +178,22 @@ TEST_P(KomoriEndToEndTest, PresetSideTransferReadBackAndDetection) {
           "PathPresetRCV=exchange\\preset\r\nPathLoopKeysRCV=exchange\\keyout\r\n"
           "PathLoopKeysSND=exchange\\keyin\r\nPathScanRCV=exchange\\density\\tmp\r\n"
           "PathScanSND=exchange\\density\r\nPathCommands=exchange\\commands\r\n"
-          "PathCurrentJob=exchange\\currentjob\r\n"));
+          "PathCurrentJob=exchange\\currentjob\r\n");
   for (const char* f : {"preset", "keyout/tmp", "keyin", "density/tmp", "commands", "currentjob"}) {
     FileSystem::CreateFolders(app + "/exchange/" + f);
   }
+
+  return written;
+}
+
+class KomoriEndToEndTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(KomoriEndToEndTest, PresetSideTransferReadBackAndDetection) {
+  const Case c = GetParam();
+  test::TempFolder dir;
+  const std::string app = dir / "app";
+  const int frontUnits = c.front == 0 ? 4 : c.front;
+  ASSERT_TRUE(WriteInstallation(app, c));
 
   Child sim({kProgram, "sim", "komori", "--protocol", std::to_string(c.protocol), "--link",
              app + "/dev/COM2", "--units", "4", "--front", std::to_string(c.front), "--keys", "8"},
@@ -243,6 +251,37 @@ INSTANTIATE_TEST_SUITE_P(EachFraming, KomoriEndToEndTest,
                          [](const auto& p) {
                            return "Protocol" + std::to_string(p.param.protocol);
                          });
+
+}  // namespace
+}  // namespace inkbridge
+
+namespace inkbridge {
+namespace {
+
+TEST(KomoriEndToEndFailureTest, ASilentConsoleGivesNotOkKeepsTheJobAndTheLoopGoesOn) {
+  const Case c{1, 4, 1, 2};
+  test::TempFolder dir;
+  const std::string app = dir / "app";
+  ASSERT_TRUE(WriteInstallation(app, c));
+  Child sim({kProgram, "sim", "komori", "--protocol", "1", "--link", app + "/dev/COM2", "--units",
+             "4", "--front", "2", "--keys", "8", "--silent"},
+            app, true);
+  ASSERT_EQ(sim.Line(10000).rfind("ready ", 0), 0u);
+
+  test::BridgeProcess bridge;
+  ASSERT_TRUE(bridge.Start(app, {"run", "--family", "komori"},
+                           {"INKBRIDGE_DOCUMENTS=" + app + "/suite/documents",
+                            "INKBRIDGE_APPDATA=" + app + "/suite/appdata"}));
+  ASSERT_TRUE(test::LogHasWithin(app + "/Logs", "Start LOOP application:", 20));
+  const std::string status = app + "/exchange/commands/statusCVLoopKomori.xml";
+  ASSERT_TRUE(Drop(app + "/exchange/preset/silent.xml", Xml(0.10, 0.40, 2)));
+  ASSERT_TRUE(test::WaitSeconds([&] { return FileSystem::Exists(status); }, 60));
+  EXPECT_EQ(Transfer(status), "NOTOK");
+  EXPECT_FALSE(FileSystem::Exists(app + "/exchange/preset/silent.xml"));
+  EXPECT_EQ(FileSystem::List(app + "/Logs", "*_silent.xml").size(), 1u);
+  EXPECT_TRUE(bridge.Running());
+  EXPECT_EQ(bridge.Stop(), 0);
+}
 
 }  // namespace
 }  // namespace inkbridge
