@@ -7,6 +7,7 @@
 #include "app/ConsoleDriver.h"
 #include "app/ConsoleLink.h"
 #include "app/ConsoleProfile.h"
+#include "app/InkKeyMonitor.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "documents/InkKeyJob.h"
@@ -57,6 +58,8 @@ class DocumentDriver final : public ConsoleDriver {
   }
   bool RunDiagnostic(const std::string& name, std::string& result) override;
   std::string ErrorText() const override { return error_; }
+  void SetKeyMonitor(InkKeyMonitor* monitor) override { monitor_ = monitor; }
+  void PreviewJob(const std::string& path, JobKind kind) override;
   int TransferSide() const override { return job_.transferMode; }
 
   const ConsoleProfile& profile() const { return profile_; }
@@ -67,6 +70,8 @@ class DocumentDriver final : public ConsoleDriver {
  private:
   // The job takes the configuration in force before each operation.
   void TakeSettings();
+  // Loads a job file for writing; false with the reason in error_.
+  bool Load(const std::string& path);
   // side 0 keeps the side the job file asks for.
   int LoadAndWrite(const std::string& path, JobKind kind, int side);
   JobKind KindOf(int selectionKind) const;
@@ -84,6 +89,7 @@ class DocumentDriver final : public ConsoleDriver {
   LanguageTable& languages_;
   InkKeyJob job_;
   std::string error_;
+  InkKeyMonitor* monitor_ = nullptr;
 };
 
 }  // namespace inkbridge
