@@ -84,7 +84,7 @@ int DocumentDriver::WriteJobForSide(const std::string& path, JobKind kind, int s
   return LoadAndWrite(path, kind, side);
 }
 
-bool DocumentDriver::Load(const std::string& path) {
+bool DocumentDriver::Load(const std::string& path, bool logNotes) {
   error_.clear();
   TakeSettings();
   JobLoadOptions options;
@@ -101,7 +101,7 @@ bool DocumentDriver::Load(const std::string& path) {
     return false;
   }
   // A job that loaded may still carry a note, such as key status set to its default.
-  if (!loadError.empty()) log_.LogText(loadError, kBlack);
+  if (logNotes && !loadError.empty()) log_.LogText(loadError, kBlack);
   return true;
 }
 
@@ -121,7 +121,7 @@ int DocumentDriver::LoadAndWrite(const std::string& path, JobKind kind, int side
 }
 
 void DocumentDriver::PreviewJob(const std::string& path, JobKind /*kind*/) {
-  if (Load(path) && monitor_ != nullptr) {
+  if (Load(path, false) && monitor_ != nullptr) {
     monitor_->RecordWritten(KeysSnapshot::Of(job_, path, true));
   }
 }

@@ -70,8 +70,9 @@ class DocumentDriver final : public ConsoleDriver {
  private:
   // The job takes the configuration in force before each operation.
   void TakeSettings();
-  // Loads a job file for writing; false with the reason in error_.
-  bool Load(const std::string& path);
+  // Loads a job file for writing; false with the reason in error_. A preview keeps the reader's
+  // notes out of the log: nothing is sent, so there is nothing to explain.
+  bool Load(const std::string& path, bool logNotes = true);
   // side 0 keeps the side the job file asks for.
   int LoadAndWrite(const std::string& path, JobKind kind, int side);
   JobKind KindOf(int selectionKind) const;
