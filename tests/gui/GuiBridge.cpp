@@ -76,6 +76,14 @@ std::string GuiBridge::Path(const std::string& relative) const {
   return FileSystem::Join(folder_.path().toStdString(), relative);
 }
 
+bool GuiBridge::EditIni(const std::string& from, const std::string& to) {
+  std::string ini = IniText();
+  const std::size_t at = ini.find(from);
+  if (at == std::string::npos) return false;
+  ini.replace(at, from.size(), to);
+  return FileSystem::WriteBytes(Path("CVLoopMAN.ini"), ini);
+}
+
 std::string GuiBridge::IniText() const {
   return FileSystem::ReadBytes(Path("CVLoopMAN.ini")).value_or("");
 }

@@ -25,6 +25,8 @@ class GuiBridge {
   bool StopLoop();
 
   std::string Path(const std::string& relative) const;
+  // Changes the installation's INI file before Start (the first "from" becomes "to").
+  bool EditIni(const std::string& from, const std::string& to);
   std::string IniText() const;
   MainWindow& window() { return *window_; }
 

@@ -1,5 +1,6 @@
 // The window on the offscreen platform, with a demo bridge behind it.
 #include <QLineEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -127,6 +128,39 @@ class GuiTest : public QObject {
     QCOMPARE(window.settingsPage()->folderPickerTitle(), QString("Ordner auswählen:"));
     QCOMPARE(window.tray()->settingsAction()->text(), QString("Einstellungen"));
     QVERIFY(bridge.IniText().find("Lang=Deutsch") != std::string::npos);
+  }
+
+  void TheConsolesCommandRunsOnTheLoopThreadWhileTheWindowGoesOn() {
+    GuiBridge bridge;
+    // A MAN RCI console, played by the simulator on the application folder's first port.
+    QProcess console;
+    console.start(QString(INKBRIDGE_BIN_DIR) + "/inkbridge",
+                  {"sim", "man-rci", "--keys", "34", "--link",
+                   QString::fromStdString(bridge.Path("dev/COM1"))});
+    QVERIFY(console.waitForReadyRead(10000));
+    QVERIFY(console.readLine().startsWith("ready "));
+    QVERIFY(bridge.EditIni("DemoMode=1", "DemoMode=0\r\nCOM1=1"));
+    QVERIFY(bridge.Start());
+    MainWindow& window = bridge.window();
+    QCOMPARE(window.loopPage()->diagnosticButtons().size(), std::size_t{1});
+    QPushButton* test = window.loopPage()->diagnosticButtons()[0];
+    QCOMPARE(test->text(), QString("Start Test"));
+
+    QSignalSpy done(&window, &MainWindow::diagnosticDone);
+    QTest::mouseClick(test, Qt::LeftButton);
+    // While the loop thread talks to the console, this thread shows its busy notice.
+    QTRY_VERIFY(window.notification()->isVisible() || done.count() == 1);
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 30000);
+    QCOMPARE(done.at(0).at(1).toBool(), true);
+    QVERIFY2(window.lastMessage().contains("Start Test: Test finish successful!"),
+             qPrintable(window.lastMessage()));
+    QTRY_VERIFY(!window.notification()->isVisible());
+    QCOMPARE(test->text(), QString("Start Test"));
+    QVERIFY(test->isEnabled());
+
+    bridge.Stop();
+    console.terminate();
+    QVERIFY(console.waitForFinished(10000));
   }
 
   void TheNotificationCoversTheMiddleOfTheDesktop_data() {
