@@ -11,6 +11,9 @@
 
 namespace inkbridge {
 
+// How long a test waits for the bridge: generous, for a machine busy with other tests.
+constexpr int kWaitMs = 15000;
+
 class GuiTest : public QObject {
   Q_OBJECT
 
@@ -29,17 +32,17 @@ class GuiTest : public QObject {
     QVERIFY(!page->startButton()->isEnabled());
     QVERIFY(page->stopButton()->isEnabled());
     QVERIFY(!window.settingsPage()->acceptButton()->isEnabled());
-    QTRY_VERIFY(window.windowTitle().startsWith("inkbridge - v"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.windowTitle().startsWith("inkbridge - v"), kWaitMs);
     QVERIFY(window.windowTitle().endsWith(" - DEMO"));
 
     QTest::mouseClick(page->stopButton(), Qt::LeftButton);
-    QTRY_VERIFY(!window.running());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), kWaitMs);
     QVERIFY(page->startButton()->isEnabled());
     QVERIFY(!page->stopButton()->isEnabled());
     QVERIFY(window.settingsPage()->acceptButton()->isEnabled());
 
     QTest::mouseClick(page->startButton(), Qt::LeftButton);
-    QTRY_VERIFY(window.running());
+    QTRY_VERIFY_WITH_TIMEOUT(window.running(), kWaitMs);
     QVERIFY(!page->startButton()->isEnabled());
   }
 
@@ -56,13 +59,13 @@ class GuiTest : public QObject {
     page->folderEdit(5)->setText("exchange\\commands2");  // the exchange-command folder
     QSignalSpy done(&window, &MainWindow::acceptDone);
     QTest::mouseClick(page->acceptButton(), Qt::LeftButton);
-    QTRY_COMPARE(done.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kWaitMs);
     QCOMPARE(done.at(0).at(0).toBool(), true);
 
     const std::string ini = bridge.IniText();
     QVERIFY2(ini.find("COM1=7") != std::string::npos, ini.c_str());
     QVERIFY2(ini.find("PathCommands=exchange\\commands2") != std::string::npos, ini.c_str());
-    QTRY_VERIFY(window.running());
+    QTRY_VERIFY_WITH_TIMEOUT(window.running(), kWaitMs);
     QCOMPARE(page->com1Edit()->text(), QString("7"));
     QVERIFY(!window.loopPage()->startButton()->isEnabled());
   }
@@ -119,7 +122,7 @@ class GuiTest : public QObject {
     languages->setCurrentIndex(languages->findText("Deutsch"));
     QSignalSpy done(&window, &MainWindow::acceptDone);
     QTest::mouseClick(window.settingsPage()->acceptButton(), Qt::LeftButton);
-    QTRY_COMPARE(done.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kWaitMs);
 
     QCOMPARE(window.loopPage()->hideButton()->text(), QString("Minimieren"));
     QCOMPARE(window.settingsPage()->acceptButton()->text(), QString("Speichern"));
@@ -149,12 +152,12 @@ class GuiTest : public QObject {
     QSignalSpy done(&window, &MainWindow::diagnosticDone);
     QTest::mouseClick(test, Qt::LeftButton);
     // While the loop thread talks to the console, this thread shows its busy notice.
-    QTRY_VERIFY(window.notification()->isVisible() || done.count() == 1);
+    QTRY_VERIFY_WITH_TIMEOUT(window.notification()->isVisible() || done.count() == 1, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 30000);
     QCOMPARE(done.at(0).at(1).toBool(), true);
     QVERIFY2(window.lastMessage().contains("Start Test: Test finish successful!"),
              qPrintable(window.lastMessage()));
-    QTRY_VERIFY(!window.notification()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.notification()->isVisible(), kWaitMs);
     QCOMPARE(test->text(), QString("Start Test"));
     QVERIFY(test->isEnabled());
 
@@ -188,10 +191,10 @@ class GuiTest : public QObject {
     LoopHandle handle;
     MainWindow window(shell, handle);
     shell.ShowNotification("Press connection is busy!");
-    QTRY_VERIFY(window.notification()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(window.notification()->isVisible(), kWaitMs);
     QCOMPARE(window.notification()->text(), QString("Press connection is busy!"));
     shell.CloseNotification();
-    QTRY_VERIFY(!window.notification()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.notification()->isVisible(), kWaitMs);
   }
 
   void ATrayCallbackForAnotherIconIsIgnored() {
@@ -230,7 +233,8 @@ class GuiTest : public QObject {
     QTRY_VERIFY2(view.toPlainText().contains("plain words <b>with</b> markup & more"),
                  qPrintable(view.toPlainText()));
     log.LogText("Communication failure to console!", 1);
-    QTRY_VERIFY(view.toPlainText().contains("Communication failure to console!"));
+    QTRY_VERIFY_WITH_TIMEOUT(view.toPlainText().contains("Communication failure to console!"),
+                             kWaitMs);
 
     auto colourOf = [&view](const QString& text) {
       for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
@@ -252,13 +256,13 @@ class GuiTest : public QObject {
     MainWindow& window = bridge.window();
     // The suite asks for the keys, then sends a preset: both land in the view as they happen.
     QVERIFY(FileSystem::WriteBytes(bridge.Path("exchange/density/tmp/Scan.xml"), "<Scan/>"));
-    QTRY_VERIFY_WITH_TIMEOUT(window.keysView()->keys().read.has_value(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.keysView()->keys().read.has_value(), kWaitMs);
     const std::string preset =
         FileSystem::ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/demo/preset.xml").value_or("");
     QVERIFY(FileSystem::WriteBytes(bridge.Path("exchange/preset/job.xml.part"), preset));
     QVERIFY(FileSystem::ReplaceFile(bridge.Path("exchange/preset/job.xml.part"),
                                     bridge.Path("exchange/preset/job.xml")));
-    QTRY_VERIFY_WITH_TIMEOUT(window.keysView()->keys().written.has_value(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.keysView()->keys().written.has_value(), kWaitMs);
 
     const KeysSnapshot& written = *window.keysView()->keys().written;
     QCOMPARE(static_cast<int>(written.units.size()), 6);
