@@ -160,7 +160,7 @@ void MainWindow::ShowWindow() {
 
 void MainWindow::Accept(const SettingsValues& values) {
   settingsPage_->SetEditable(false);
-  handle_.Post([this, values](BridgeSession& session) {
+  const bool posted = handle_.Post([this, values](BridgeSession& session) {
     std::string reason;
     const bool accepted = session.Accept(values, reason);
     BridgeState state = BridgeState::Take(session);
@@ -173,6 +173,10 @@ void MainWindow::Accept(const SettingsValues& values) {
         },
         Qt::QueuedConnection);
   });
+  if (!posted) {
+    ShowMessage("Settings", "The bridge is not running: the settings cannot be taken over");
+    SetRunning(running_);
+  }
 }
 
 void MainWindow::RunDiagnostic(const DiagnosticCommand& command) {
