@@ -224,7 +224,10 @@ void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_->minimiseToTray()) {
     // Into the notification area instead of the task bar; the icon brings it back.
-    QTimer::singleShot(0, this, [this] { hide(); });
+    QTimer::singleShot(0, this, [this] {
+      tray_->ShowIcon();
+      hide();
+    });
   }
 }
 

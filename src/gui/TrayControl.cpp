@@ -13,6 +13,7 @@ TrayControl::TrayControl(QObject* parent)
   connect(quit_, &QAction::triggered, this, &TrayControl::hideWindowRequested);
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
   icon_ = new QSystemTrayIcon(AppIcon(), this);
+  minimiseToTray_ = true;
   icon_->setContextMenu(&menu_);
   connect(icon_, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) { OnCallback(kIconId, reason); });

@@ -19,8 +19,10 @@ class TrayControl : public QObject {
 
   explicit TrayControl(QObject* parent = nullptr);
 
-  // Whether the window may hide into the notification area.
-  bool minimiseToTray() const { return icon_ != nullptr; }
+  // Whether the window hides into the notification area when minimised: on where the desktop
+  // has one.
+  bool minimiseToTray() const { return minimiseToTray_; }
+  void SetMinimiseToTray(bool on) { minimiseToTray_ = on; }
   void ShowIcon();
   void SetToolTip(const QString& text);
   void SetTexts(const QString& settings, const QString& quit);
@@ -37,6 +39,7 @@ class TrayControl : public QObject {
 
  private:
   QSystemTrayIcon* icon_ = nullptr;
+  bool minimiseToTray_ = false;
   QMenu menu_;
   QAction* settings_;
   QAction* quit_;

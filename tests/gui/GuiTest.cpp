@@ -215,6 +215,26 @@ class GuiTest : public QObject {
     QCOMPARE(window.tabs()->currentWidget(), static_cast<QWidget*>(window.settingsPage()));
   }
 
+  void MinimisingHidesIntoTheTrayOnlyWhereThereIsOne() {
+    QtShell shell;
+    LoopHandle handle;
+    MainWindow window(shell, handle);
+    window.show();
+    window.tray()->SetMinimiseToTray(false);
+    window.showMinimized();
+    QTest::qWait(50);
+    QVERIFY(window.isVisible());
+    QVERIFY(window.isMinimized());
+
+    window.ShowWindow();
+    QTRY_VERIFY(!window.isMinimized());
+    window.tray()->SetMinimiseToTray(true);
+    window.showMinimized();
+    QTRY_VERIFY(!window.isVisible());
+    QVERIFY(window.tray()->OnCallback(TrayControl::kIconId, QSystemTrayIcon::Trigger));
+    QVERIFY(window.isVisible());
+  }
+
   void TheLogViewShowsWhatTheLoggerWrote() {
     QTemporaryDir folder;
     QVERIFY(FileSystem::CreateFolders(folder.path().toStdString() + "/Logs"));
