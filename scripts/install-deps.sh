@@ -7,6 +7,7 @@ packages=(
   libcli11-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev libpugixml-dev libtinyxml2-dev
+  qt6-base-dev libgl-dev fonts-dejavu-core
 )
 
 missing=()

@@ -5,6 +5,8 @@
 
 namespace inkbridge {
 
+class InkKeyMonitor;
+
 // The kind of a job file the loop got from a driver.
 enum class JobKind {
   kUpdate = 0,       // keys corrected by the suite ("newinkkeys.xml")
@@ -63,6 +65,10 @@ class ConsoleDriver {
     result = "\"" + name + "\" is not a command of this console";
     return false;
   }
+  // Whoever shows the keys: the driver records there what it wrote and what it read. Null: nobody.
+  virtual void SetKeyMonitor(InkKeyMonitor* /*monitor*/) {}
+  // DemoMode: loads the job as a write would and records its keys, without touching the console.
+  virtual void PreviewJob(const std::string& /*path*/, JobKind /*kind*/) {}
   // The reason of the last failure, for the activity log.
   virtual std::string ErrorText() const = 0;
 };

@@ -84,7 +84,7 @@ int DocumentDriver::WriteJobForSide(const std::string& path, JobKind kind, int s
   return LoadAndWrite(path, kind, side);
 }
 
-int DocumentDriver::LoadAndWrite(const std::string& path, JobKind kind, int side) {
+bool DocumentDriver::Load(const std::string& path, bool logNotes) {
   error_.clear();
   TakeSettings();
   JobLoadOptions options;
@@ -98,10 +98,15 @@ int DocumentDriver::LoadAndWrite(const std::string& path, JobKind kind, int side
                          languages_.UnitMismatchText(mismatch.units, config_.GetKomoriVarnish()));
     }
     error_ = loadError.empty() ? "Load file failed!" : "Load file failed! " + loadError;
-    return kWriteFailed;
+    return false;
   }
   // A job that loaded may still carry a note, such as key status set to its default.
-  if (!loadError.empty()) log_.LogText(loadError, kBlack);
+  if (logNotes && !loadError.empty()) log_.LogText(loadError, kBlack);
+  return true;
+}
+
+int DocumentDriver::LoadAndWrite(const std::string& path, JobKind kind, int side) {
+  if (!Load(path)) return kWriteFailed;
   if (side != 0) job_.transferMode = side;
 
   std::string linkError;
@@ -111,7 +116,14 @@ int DocumentDriver::LoadAndWrite(const std::string& path, JobKind kind, int side
                  ? linkError
                  : "the console did not take the keys (result " + std::to_string(result) + ")";
   }
+  if (monitor_ != nullptr) monitor_->RecordWritten(KeysSnapshot::Of(job_, path, result == 0));
   return result;
+}
+
+void DocumentDriver::PreviewJob(const std::string& path, JobKind /*kind*/) {
+  if (Load(path, false) && monitor_ != nullptr) {
+    monitor_->RecordWritten(KeysSnapshot::Of(job_, path, true));
+  }
 }
 
 void DocumentDriver::ReloadCurrentJob(const std::string& path) {
@@ -134,6 +146,7 @@ bool DocumentDriver::ReadKeys() {
   if (!link_->ReadJob(job_, linkError)) {
     return Fail(linkError.empty() ? "the keys could not be read from the console" : linkError);
   }
+  if (monitor_ != nullptr) monitor_->RecordRead(KeysSnapshot::Of(job_, "", true));
   return StoreCurrentFiles();
 }
 

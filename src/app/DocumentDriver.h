@@ -7,6 +7,7 @@
 #include "app/ConsoleDriver.h"
 #include "app/ConsoleLink.h"
 #include "app/ConsoleProfile.h"
+#include "app/InkKeyMonitor.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "documents/InkKeyJob.h"
@@ -60,6 +61,8 @@ class DocumentDriver final : public ConsoleDriver {
   // The last job sent, back into the job model (for links that ask for it on open).
   void ReloadLastJob();
   std::string ErrorText() const override { return error_; }
+  void SetKeyMonitor(InkKeyMonitor* monitor) override { monitor_ = monitor; }
+  void PreviewJob(const std::string& path, JobKind kind) override;
   int TransferSide() const override { return job_.transferMode; }
 
   const ConsoleProfile& profile() const { return profile_; }
@@ -70,6 +73,9 @@ class DocumentDriver final : public ConsoleDriver {
  private:
   // The job takes the configuration in force before each operation.
   void TakeSettings();
+  // Loads a job file for writing; false with the reason in error_. A preview keeps the reader's
+  // notes out of the log: nothing is sent, so there is nothing to explain.
+  bool Load(const std::string& path, bool logNotes = true);
   // side 0 keeps the side the job file asks for.
   int LoadAndWrite(const std::string& path, JobKind kind, int side);
   JobKind KindOf(int selectionKind) const;
@@ -87,6 +93,7 @@ class DocumentDriver final : public ConsoleDriver {
   LanguageTable& languages_;
   InkKeyJob job_;
   std::string error_;
+  InkKeyMonitor* monitor_ = nullptr;
 };
 
 }  // namespace inkbridge

@@ -230,6 +230,8 @@ void MainDialog::WriteJob(const JobFound& job) {
     RelaysToConsole();
     result = driver_.WriteJob(job.path, job.kind);
     RelaysToRest();
+  } else {
+    driver_.PreviewJob(job.path, job.kind);
   }
 
   const std::string commands = Folder(config_.GetPathCommands());

@@ -67,6 +67,10 @@ class MainDialog {
     return driver_.DiagnosticQuestion(name);
   }
 
+  // Saves the configuration, with the time of the scan system's newest log as LastDate; false,
+  // logged, when the INI file could not be written.
+  bool SaveSettings();
+
   // The base window title: caption, version, " - DEMO" in DemoMode.
   std::string BaseTitle() const;
   const SystemProfile& profile() const { return profile_; }

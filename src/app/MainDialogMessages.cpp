@@ -159,12 +159,17 @@ void MainDialog::OnPressConnectionChanged() {
   const bool wasRunning = running_;
   Stop();
   RefreshScanSystem();
-  const std::vector<WatchPattern> patterns = ScanSystemPatterns();
-  if (auto newest = WatchEntry::NewestWriteMs(patterns)) {
+  SaveSettings();
+  if (wasRunning) Start();
+}
+
+bool MainDialog::SaveSettings() {
+  if (auto newest = WatchEntry::NewestWriteMs(ScanSystemPatterns())) {
     config_.SetLastDate(LastDateText(clock_.LocalAt(*newest)));
   }
-  if (!config_.Save()) Log("The settings could not be saved to " + config_.iniPath(), kRed);
-  if (wasRunning) Start();
+  if (config_.Save()) return true;
+  Log("The settings could not be saved to " + config_.iniPath(), kRed);
+  return false;
 }
 
 void MainDialog::OnPressConnectionStatus() {

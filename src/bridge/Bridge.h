@@ -6,6 +6,7 @@
 
 #include "app/AppFolders.h"
 #include "app/ConsoleDriver.h"
+#include "app/InkKeyMonitor.h"
 #include "app/LoopApp.h"
 #include "app/MainDialog.h"
 #include "app/Shell.h"
@@ -34,6 +35,8 @@ class Bridge {
   void Open();
   MainDialog& dialog() { return *dialog_; }
   ConsoleDriver& driver() { return *driver_; }
+  // Whoever shows the keys the driver writes and reads.
+  void SetKeyMonitor(InkKeyMonitor* monitor) { driver_->SetKeyMonitor(monitor); }
 
   // "Stop", then the watchers, the pipe and the switch-box companion.
   void Close();

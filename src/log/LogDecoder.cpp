@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "log/ActivityLog.h"
 #include "log/LogScrambler.h"
 
 namespace inkbridge {
@@ -318,6 +319,18 @@ std::string LogDecoder::PlainText(std::string_view html) {
     if (c == '\r' || c == '\n') c = ' ';
   }
   return text;
+}
+
+int LogDecoder::ColourAfter(std::string_view html, int colourBefore) {
+  constexpr std::string_view kOpen = "<span style='color:";
+  const std::size_t at = html.rfind(kOpen);
+  if (at == std::string_view::npos) return colourBefore;
+  std::string_view name = html.substr(at + kOpen.size());
+  name = name.substr(0, name.find('\''));
+  for (int colour : {1, 2, 3, 4}) {
+    if (name == ActivityLog::ColourName(colour)) return colour;
+  }
+  return 0;
 }
 
 }  // namespace inkbridge

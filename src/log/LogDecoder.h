@@ -39,6 +39,10 @@ class LogDecoder {
   // inside the record becomes a blank), a blank after the timestamp, line ends inside a text turned
   // into blanks, and the escaped end marker shown as the caller wrote it.
   static std::string PlainText(std::string_view html);
+
+  // The logger's colour (1 red, 2 blue, 3 green, 4 gray, 0 black) in force after a record: the
+  // colour its last span opens, or colourBefore when it opens none (it goes on in that colour).
+  static int ColourAfter(std::string_view html, int colourBefore);
 };
 
 }  // namespace inkbridge

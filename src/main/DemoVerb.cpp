@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bridge/DemoFolder.h"
+#include "bridge/RunBridge.h"
 #include "documents/XmlNode.h"
-#include "main/RunBridge.h"
 #include "main/Verbs.h"
 #include "platform/FileSystem.h"
 #include "sim/BackgroundSimulator.h"
@@ -178,12 +178,13 @@ int RunDemo(const DemoOptions& options) {
   app.family = "man";
   bool scriptOk = false;
   std::thread script;
-  int code = RunBridge(app, [&](Bridge& bridge, MessageLoop& loop) {
+  FrontEnd frontEnd;
+  frontEnd.started = [&](BridgeSession& session, MessageLoop& loop) {
     script = std::thread([&, once = options.once] {
       scriptOk = RunScript(demo);
       if (once) {
-        loop.PostTask([&bridge, &loop] {
-          bridge.Close();
+        loop.PostTask([&session, &loop] {
+          session.Close();
           loop.Quit();
         });
       } else {
@@ -191,7 +192,8 @@ int RunDemo(const DemoOptions& options) {
             "; Ctrl-C ends it");
       }
     });
-  });
+  };
+  int code = RunBridge(app, frontEnd);
   if (script.joinable()) script.join();
   simulator.Stop();
   if (!demoMode) {

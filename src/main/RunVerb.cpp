@@ -1,4 +1,4 @@
-#include "main/RunBridge.h"
+#include "bridge/RunBridge.h"
 #include "main/Verbs.h"
 
 namespace inkbridge {

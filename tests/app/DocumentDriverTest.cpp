@@ -457,5 +457,49 @@ TEST_F(DocumentDriverTest, LinkOpenCloseAndReset) {
   EXPECT_FALSE(driver.LinkOpen());
 }
 
+TEST_F(DocumentDriverTest, TheKeyMonitorSeesWhatWasSentAndWhatCameBack) {
+  InkKeyMonitor monitor;
+  DocumentDriver& driver = Driver();
+  driver.SetKeyMonitor(&monitor);
+  const std::string job = PutJob("x/preset/job.xml");
+
+  link().writeResult = 2;
+  EXPECT_EQ(driver.WriteJob(job, JobKind::kPreset), 2);
+  InkKeyMonitor::State state = monitor.Get();
+  ASSERT_TRUE(state.written.has_value());
+  EXPECT_FALSE(state.written->succeeded);  // a write that failed is shown as failed
+  EXPECT_EQ(state.written->source, job);
+  ASSERT_EQ(state.written->units.size(), 6u);
+  EXPECT_EQ(state.written->units[0].separationName, "Black");
+  ASSERT_EQ(state.written->units[0].values.size(), console.sent[0].size());
+  for (std::size_t k = 0; k < console.sent[0].size(); ++k) {
+    EXPECT_EQ(state.written->units[0].values[k], console.sent[0][k]) << "key " << k;
+  }
+  EXPECT_FLOAT_EQ(state.written->units[0].fractions[0], 0.5f);
+  EXPECT_FALSE(state.read.has_value());
+
+  link().pressKeys = {{10, 20, 30}, {40}};
+  ASSERT_TRUE(driver.ReadKeys());
+  state = monitor.Get();
+  ASSERT_TRUE(state.read.has_value());
+  EXPECT_TRUE(state.read->succeeded);
+  EXPECT_EQ(state.read->units[0].values, (std::vector<int>{10, 20, 30}));
+  EXPECT_EQ(state.read->units[1].values, (std::vector<int>{40}));
+
+  // A read that fails leaves the last keys read in view.
+  const std::uint64_t generation = monitor.generation();
+  link().readResult = false;
+  EXPECT_FALSE(driver.ReadKeys());
+  EXPECT_EQ(monitor.generation(), generation);
+
+  // DemoMode's preview loads the job and shows it without a word to the console.
+  const int writes = console.writes;
+  driver.PreviewJob(job, JobKind::kPreset);
+  EXPECT_EQ(console.writes, writes);
+  state = monitor.Get();
+  EXPECT_TRUE(state.written->succeeded);
+  EXPECT_GT(state.generation, generation);
+}
+
 }  // namespace
 }  // namespace inkbridge

@@ -258,5 +258,24 @@ TEST(LogDecoderTest, PlainTextIsOneReadableLine) {
   for (const Case& c : cases) EXPECT_EQ(LogDecoder::PlainText(c.html), c.plain) << c.html;
 }
 
+TEST(LogDecoderTest, ARecordGoesOnInTheColourBeforeItUnlessItOpensOne) {
+  struct Case {
+    const char* html;
+    int before;
+    int after;
+  };
+  const Case cases[] = {
+      {"2026-03-15 14:05:09<span style='color:green'>Start LOOP application:</BR>", 0, 3},
+      {"</span></BR>2026-03-15 14:05:09<span style='color:red'>failed</BR>", 3, 1},
+      {"2026-03-15 14:05:09:0012<span style='color:blue'> 02 41</BR>", 1, 2},
+      {" 03 0D", 2, 2},  // a frame going on: no span of its own
+      {"2026-03-15 14:05:09<span style='color:gray'>KA</BR>", 0, 4},
+      {"</span></BR>2026-03-15 14:05:09<span style='color:black'>new</BR>", 4, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LogDecoder::ColourAfter(c.html, c.before), c.after) << c.html;
+  }
+}
+
 }  // namespace
 }  // namespace inkbridge

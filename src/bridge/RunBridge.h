@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/LoopApp.h"
+#include "app/Shell.h"
+#include "bridge/BridgeSession.h"
+#include "platform/MessageLoop.h"
+
+namespace inkbridge {
+
+// What a program puts around the bridge it runs.
+struct FrontEnd {
+  // What shows the bridge; null: one line on stderr for each thing a window would show.
+  Shell* shell = nullptr;
+  // SIGINT and SIGTERM stop the bridge. A program whose other threads already exist (a window)
+  // waits for the signals itself and quits the loop.
+  bool handleSignals = true;
+  // A bridge without a window has nothing to wait for when its loop does not start; a window
+  // stays, so the operator can change the settings and start again.
+  bool endWhenStartFails = true;
+  // Runs on the loop thread once the bridge is open (and its loop started, unless that failed).
+  std::function<void(BridgeSession& session, MessageLoop& loop)> started;
+  // Runs on the loop thread when the loop has ended, before the bridge closes and the loop goes.
+  std::function<void()> ending;
+};
+
+// Runs the bridge on the calling thread until SIGINT or SIGTERM (or until someone quits the loop):
+// start-up, the dialog start, the loop. A signal stops the loop as "Stop" does once the exchange
+// in progress has finished, so no file is left half written. Returns the process exit code; a
+// start-up that fails is reported on stderr and to the shell.
+int RunBridge(const LoopAppOptions& options, const FrontEnd& frontEnd = {});
+
+}  // namespace inkbridge

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/AppFolders.h"
+#include "app/SettingsValues.h"
+
+namespace inkbridge {
+
+class BridgeSession;
+
+// A console command the operator can run, and what is asked before it runs (empty: nothing).
+struct DiagnosticCommand {
+  std::string name;
+  std::string question;
+};
+
+// What the window shows of the bridge, copied on the loop thread so the window never reads the
+// configuration while the loop changes it.
+struct BridgeState {
+  SettingsValues settings;
+  int units = 0;
+  int inkKeys = 0;
+  int perfector = 0;
+  std::vector<std::string> systems;    // the systems the installation runs
+  std::vector<std::string> languages;  // the names of the language files
+  AppFolders folders;
+  std::string logPath;
+  bool running = false;
+  std::vector<DiagnosticCommand> diagnostics;
+
+  // Loop thread.
+  static BridgeState Take(BridgeSession& session);
+};
+
+}  // namespace inkbridge

@@ -1,0 +1,101 @@
+#include "gui/LoopPage.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace inkbridge {
+
+namespace {
+
+constexpr int kMaxMessages = 200;
+
+}  // namespace
+
+LoopPage::LoopPage(QWidget* parent)
+    : QWidget(parent),
+      state_(new QLabel(this)),
+      start_(new QPushButton("Start", this)),
+      stop_(new QPushButton("Stop", this)),
+      hide_(new QPushButton(this)),
+      diagnostics_(new QGroupBox("Console commands", this)),
+      noDiagnostics_(new QLabel("This console offers no commands.", diagnostics_)),
+      messages_(new QListWidget(this)) {
+  QFont big = state_->font();
+  big.setPointSize(big.pointSize() + 4);
+  big.setBold(true);
+  state_->setFont(big);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(start_);
+  buttons->addWidget(stop_);
+  buttons->addStretch(1);
+  buttons->addWidget(hide_);
+
+  auto* diagnosticsLayout = new QHBoxLayout(diagnostics_);
+  diagnosticsLayout->addWidget(noDiagnostics_);
+  diagnosticsLayout->addStretch(1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(state_);
+  layout->addLayout(buttons);
+  layout->addWidget(diagnostics_);
+  layout->addWidget(new QLabel("Messages", this));
+  layout->addWidget(messages_, 1);
+
+  connect(start_, &QPushButton::clicked, this, &LoopPage::startRequested);
+  connect(stop_, &QPushButton::clicked, this, &LoopPage::stopRequested);
+  connect(hide_, &QPushButton::clicked, this, &LoopPage::hideRequested);
+  SetLoopState(false, false);
+}
+
+void LoopPage::ApplyTexts(const LanguageTable& languages) {
+  hide_->setText(QString::fromStdString(languages.ControlCaption("BT_HIDE")));
+}
+
+void LoopPage::SetLoopState(bool connected, bool running) {
+  start_->setEnabled(connected && !running);
+  stop_->setEnabled(connected && running);
+  for (QPushButton* button : diagnosticButtons_) button->setEnabled(connected);
+  if (!connected) {
+    state_->setText("The bridge is not running");
+  } else {
+    state_->setText(running ? "Loop running" : "Loop stopped");
+  }
+  state_->setStyleSheet(running ? "color: #1a7f37" : "color: #9a6700");
+}
+
+void LoopPage::SetDiagnostics(const std::vector<DiagnosticCommand>& commands) {
+  for (QPushButton* button : diagnosticButtons_) delete button;
+  diagnosticButtons_.clear();
+  auto* layout = static_cast<QHBoxLayout*>(diagnostics_->layout());
+  noDiagnostics_->setVisible(commands.empty());
+  int at = 0;
+  for (const DiagnosticCommand& command : commands) {
+    auto* button = new QPushButton(QString::fromStdString(command.name), diagnostics_);
+    connect(button, &QPushButton::clicked, this,
+            [this, command] { emit diagnosticRequested(command); });
+    layout->insertWidget(at++, button);
+    diagnosticButtons_.push_back(button);
+  }
+}
+
+void LoopPage::SetDiagnosticRunning(const QString& name, bool running) {
+  for (QPushButton* button : diagnosticButtons_) {
+    if (button->text() == name || button->text() == name + "...") {
+      button->setText(running ? name + "..." : name);
+    }
+    button->setEnabled(!running);
+  }
+}
+
+void LoopPage::AddMessage(const QString& caption, const QString& text) {
+  const QString when = QDateTime::currentDateTime().toString("hh:mm:ss");
+  QString line = when + "  " + (caption.isEmpty() ? QString() : caption + ": ") + text;
+  line.replace('\n', ' ');
+  messages_->addItem(line);
+  while (messages_->count() > kMaxMessages) delete messages_->takeItem(0);
+  messages_->scrollToBottom();
+}
+
+}  // namespace inkbridge
