@@ -12,8 +12,10 @@ out="$repo/docs"
 
 folder=$(mktemp -d "${TMPDIR:-/tmp}/inkbridge-shots-XXXXXX")
 gui=
+sim=
 cleanup() {
   if [ -n "$gui" ]; then kill "$gui" 2>/dev/null || true; fi
+  if [ -n "$sim" ]; then kill "$sim" 2>/dev/null || true; fi
   rm -rf "$folder"
 }
 trap cleanup EXIT
@@ -30,13 +32,19 @@ export QT_QPA_PLATFORM=offscreen
 # Files are dropped as the suite should drop them: written aside, then renamed into place.
 drop() { cp "$1" "$2.part" && mv "$2.part" "$2"; }
 
+# The press: a simulated MAN RCI console on the demo's serial port 1, as during the demo.
+"$bin/inkbridge" sim man-rci --link "$folder/dev/COM1" --keys 34 > "$folder/sim.out" 2>/dev/null &
+sim=$!
+for _ in $(seq 50); do grep -q '^ready ' "$folder/sim.out" 2>/dev/null && break; sleep 0.1; done
+
 cd "$folder"
-"$bin/inkbridge-gui" --screenshot "$out" --screenshot-after 8000 &
+"$bin/inkbridge-gui" --screenshot "$out" --screenshot-after 16000 &
 gui=$!
 sleep 2
 printf '<Scan/>' > scan.tmp
 drop scan.tmp exchange/density/tmp/Scan.xml
-sleep 2
+# Six units are read one second apart; the preset follows once the scan went through.
+sleep 9
 drop "$repo/demo/preset.xml" exchange/preset/DemoPreset.xml
 wait "$gui"
 gui=

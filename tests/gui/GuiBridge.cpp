@@ -21,7 +21,7 @@ GuiBridge::GuiBridge() {
   const std::string keys = SourceFile("demo/inkkeys.xml");
   const std::string preset = SourceFile("demo/preset.xml");
   std::string reason;
-  DemoFolder demo(folder_.path().toStdString());
+  DemoFolder demo(folder_.path().toStdString(), DemoPress::kDemoMode);
   demo.Create({templateXml, keys, preset}, reason);
   // Nothing outside the temporary folder is read or written.
   qputenv("INKBRIDGE_DOCUMENTS", QByteArray::fromStdString(demo.Documents()));

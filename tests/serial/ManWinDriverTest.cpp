@@ -23,7 +23,6 @@ constexpr int kKeys = 4;
 ManWinTimings ShortTimings() {
   ManWinTimings t;
   t.replyTimeoutMs = 50;
-  t.emptyWaitMs = 1;
   return t;
 }
 
