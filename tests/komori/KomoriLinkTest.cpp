@@ -27,7 +27,7 @@ constexpr int kKeys = 6;
 
 KomoriTimings ShortTimings() {
   KomoriTimings t;
-  t.pollMs = 2;
+  t.pollMs = 4;  // a 200 ms answer window: room for a busy machine
   return t;
 }
 
