@@ -26,6 +26,13 @@ class ConsoleLink {
   // Reads every unit from the console into the job; false with a reason when not all arrived.
   virtual bool ReadJob(InkKeyJob& job, std::string& error) = 0;
 
+  // The poll of a console that wants to hear from the bridge between transfers; called on the
+  // loop thread while no transfer runs.
+  virtual void Poll() {}
+  // Not empty when the last exchange found the console gone and the suite should restart the
+  // connection: the text for the status file.
+  virtual std::string RestartRequest() const { return ""; }
+
   // The console's own diagnostic commands (a line test, a detection, a net map), by the name the
   // operator sees; none by default.
   virtual std::vector<std::string> Diagnostics() const { return {}; }

@@ -56,6 +56,8 @@ class DocumentDriver final : public ConsoleDriver {
     return link_->DiagnosticQuestion(name);
   }
   bool RunDiagnostic(const std::string& name, std::string& result) override;
+  void PollConsole() override { link_->Poll(); }
+  std::string RestartRequest() const override { return link_->RestartRequest(); }
   std::string ErrorText() const override { return error_; }
   int TransferSide() const override { return job_.transferMode; }
 

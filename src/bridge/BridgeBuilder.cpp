@@ -6,6 +6,7 @@
 #include "app/DocumentDriver.h"
 #include "app/PressSystem.h"
 #include "bridge/MissingConsoleLink.h"
+#include "network/KbaLink.h"
 #include "serial/LoopLinkDriver.h"
 
 namespace inkbridge {
@@ -41,6 +42,7 @@ std::unique_ptr<ConsoleLink> BridgeBuilder::LinkFor(const ConsoleProfile& profil
     return std::make_unique<LoopLinkDriver>(config_, folders_.applicationFolder,
                                             applicationTitle_, shell_, log_, clock_, languages_);
   }
+  if (PressSystem::IsKba(config_.GetSystem())) return std::make_unique<KbaLink>(config_, log_, clock_);
   return std::make_unique<MissingConsoleLink>("no console driver for " + profile.console +
                                               " in this build");
 }
