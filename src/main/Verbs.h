@@ -36,4 +36,8 @@ void AddCheckPortVerb(CLI::App& app, int& exitCode);
 // SIGTERM; prints "ready ADDRESS" once the bridge can reach it.
 void AddSimVerb(CLI::App& app, int& exitCode);
 
+// inkbridge sim kba (--arcnet udp:HOST:BASEPORT [--node N] | --tcp PORT) [--colortronic]
+// [--state FILE] [faults]: a KBA console; added to the sim verb.
+void AddSimKbaVerb(CLI::App& sim, int& exitCode);
+
 }  // namespace inkbridge
