@@ -41,6 +41,15 @@ int ArcnetLink::Open(const std::string& deviceName, int ownNode, std::string& st
     status = "Can't get a handle to Driver. Errorcode: " + std::to_string(systemError);
     return 0;
   }
+  return Open(std::move(transport), ownNode, status);
+}
+
+int ArcnetLink::Open(std::unique_ptr<ArcnetTransport> transport, int ownNode, std::string& status) {
+  Close();
+  if (transport == nullptr || ownNode < 1 || ownNode > 255) {
+    status = "Incorrect drive name or node id";
+    return 0;
+  }
   status += "create file#";
   const std::uint32_t code = transport->Init(ownNode);
   if (code != arcnet_status::kOk) {

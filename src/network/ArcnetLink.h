@@ -35,6 +35,8 @@ class ArcnetLink {
   // Opens the adapter by its device name and joins the net as ownNode. status collects the
   // steps ("create file#", "IOControl#", "Init succeed#") or the reason of the failure.
   int Open(const std::string& deviceName, int ownNode, std::string& status);
+  // The same with a transport already at hand (a test's, or one chosen elsewhere).
+  int Open(std::unique_ptr<ArcnetTransport> transport, int ownNode, std::string& status);
   // Stops the adapter and lets it go; nothing happens when it is not open.
   void Close();
   bool IsOpen() const { return transport_ != nullptr; }
