@@ -24,12 +24,17 @@ void KbaArcnetHost::Run(const std::function<void()>& onChange) {
     }
     std::vector<std::uint8_t> packet;
     std::uint32_t code = 0;
-    if (transport_.Read(packet, waitMs, code) == ArcnetIo::kDone &&
-        packet.size() > ArcnetTransport::kHeaderSize) {
+    const bool heard = transport_.Read(packet, waitMs, code) == ArcnetIo::kDone;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (heard && packet.size() > ArcnetTransport::kHeaderSize) {
       peer_ = packet[0];
       console_.Receive(KbaConsole::kMessageType,
                        std::span(packet).subspan(ArcnetTransport::kHeaderSize));
-      if (console_.TakeChanged() && onChange) onChange();
+      if (console_.TakeChanged() && onChange) {
+        lock.unlock();
+        onChange();
+        lock.lock();
+      }
     }
     for (const KbaConsole::Answer& answer : console_.TakeAnswers()) {
       std::vector<std::uint8_t> out = {

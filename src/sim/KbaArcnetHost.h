@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "platform/ArcnetTransport.h"
 #include "platform/Clock.h"
@@ -20,6 +21,13 @@ class KbaArcnetHost {
   void Run(const std::function<void()>& onChange = {});
   void Stop() { stop_ = true; }
 
+  // Runs f with the console while the host does not touch it (to set faults, or to look).
+  template <typename F>
+  auto WithConsole(F f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return f(console_);
+  }
+
  private:
   KbaConsole& console_;
   ArcnetTransport& transport_;
@@ -27,6 +35,7 @@ class KbaArcnetHost {
   Clock& clock_;
   int peer_ = 0;
   std::atomic<bool> stop_{false};
+  std::mutex mutex_;
 };
 
 }  // namespace inkbridge
