@@ -131,6 +131,9 @@ void AddSimKbaVerb(CLI::App& sim, int& exitCode) {
       ->check(CLI::Range(1, 70));
   kba->add_option("--state", options->stateFile, "Write the units' keys here after every change");
   kba->add_flag("--silent", options->faults.silent, "Hear nothing, answer nothing");
+  kba->add_option("--silent-after", options->faults.silentAfterMessages,
+                  "Go silent after taking N messages")
+      ->check(CLI::NonNegativeNumber);
   kba->add_option("--late", options->faults.answerDelayMs, "Answer this many ms late")
       ->check(CLI::NonNegativeNumber);
   kba->add_option("--wrong-unit", options->faults.wrongUnitAnswers,

@@ -127,6 +127,7 @@ void KbaConsole::TakeKeyData(std::span<const std::uint8_t> payload) {
 
 void KbaConsole::Receive(std::uint32_t type, std::span<const std::uint8_t> payload) {
   if (faults_.silent) return;
+  if (faults_.silentAfterMessages >= 0 && messages_ >= faults_.silentAfterMessages) return;
   ++messages_;
   if (payload.size() < 2 || payload[0] != kStart) {
     ++protocolErrors_;

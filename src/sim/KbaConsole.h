@@ -15,6 +15,7 @@ namespace inkbridge {
 // How a simulated KBA console misbehaves on request.
 struct KbaFaults {
   bool silent = false;             // hears nothing, answers nothing: a press switched off
+  int silentAfterMessages = -1;    // goes silent once it has taken this many messages
   std::int64_t answerDelayMs = 0;  // every answer leaves this long after its message arrived
   int wrongUnitAnswers = 0;        // the next n read requests are answered for the next unit
   bool ignoreKeyData = false;      // key data is taken (and acknowledged) but changes nothing

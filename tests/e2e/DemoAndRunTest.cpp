@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "ProgramRun.h"
 #include "TempFolder.h"
 #include "documents/XmlNode.h"
 #include "log/LogDecoder.h"
@@ -25,9 +26,11 @@ extern char** environ;
 namespace inkbridge {
 namespace {
 
+using test::LogTexts;
 using test::TempFolder;
+using test::TransferResult;
 
-const std::string kProgram = std::string(INKBRIDGE_BIN_DIR) + "/inkbridge";
+using test::kProgram;
 
 std::string Output(const std::string& command, int& exitCode) {
   std::string out;
@@ -47,32 +50,6 @@ bool WaitUntil(const std::function<bool()>& done, int seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return done();
-}
-
-// Every record of the activity log, the dated copies first, without timestamps.
-std::vector<std::string> LogTexts(const std::string& logs) {
-  std::vector<std::string> out;
-  auto files = FileSystem::List(logs, "*logLOOP.html");
-  std::sort(files.begin(), files.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-  for (const auto& f : files) {
-    auto bytes = FileSystem::ReadBytes(logs + "/" + f.name).value_or("");
-    for (const auto& record : LogDecoder::Decode(bytes, true).records) {
-      std::string line = LogDecoder::PlainText(record.html);
-      auto start = line.find("Start LOOP");
-      auto stop = line.find("Stop LOOP");
-      auto at = std::min(start, stop);
-      out.push_back(at == std::string::npos ? line : line.substr(at));
-    }
-  }
-  return out;
-}
-
-std::string TransferResult(const std::string& statusFile) {
-  XmlNode root;
-  if (!root.Load(FileSystem::ReadBytes(statusFile).value_or(""))) return "<unreadable>";
-  XmlNode* command = root.FindDescendant("nr:command");
-  return command != nullptr ? command->GetAttributeValue("Transfer") : "<none>";
 }
 
 bool AnyPartialFile(const std::string& folder) {
