@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DriverSetup.h"
+#include "PseudoTerminal.h"
 #include "documents/InkKeyJob.h"
 #include "log/LogDecoder.h"
 #include "platform/TcpLineHost.h"
@@ -260,6 +261,37 @@ TEST(KbaLinkArcnetTest, AnAnswerForAnotherUnitIsStoredAndTheUnitAskedAgain) {
   EXPECT_EQ(std::vector<int>(link.CurrentKeys(2).begin(), link.CurrentKeys(2).end()),
             press.Keys(2));
   EXPECT_EQ(press.With([](KbaConsole& c) { return c.ReadsAnswered(); }), 2);
+}
+
+}  // namespace
+}  // namespace inkbridge
+
+namespace inkbridge {
+namespace {
+
+// The Colortronic console wants a poll packet at least every 1.4 s; others are left alone.
+TEST(KbaLinkPollTest, ColortronicConsolesArePolledNoMoreOftenThanTheirInterval) {
+  for (int consoleType : {1, 0}) {
+    test::DriverSetup setup;
+    setup.config.SetSystem("KBA Arcnet");
+    setup.Set("KBA_ConsoleType", consoleType);
+    setup.Set("KBA_NodeID", 101);
+    setup.Set("KBA_MachineNodeID", kPressNode);
+    Press press(false, consoleType == 1, setup.config);
+    FakeClock clock(1773583509000);
+    KbaLink link(setup.config, setup.log, clock, Quick());
+    std::string error;
+    ASSERT_TRUE(link.Open(error)) << error;
+    link.Poll();
+    clock.Advance(1000);
+    link.Poll();
+    clock.Advance(500);
+    link.Poll();
+    const int expected = consoleType == 1 ? 2 : 0;
+    EXPECT_TRUE(test::WaitUntil(
+        [&] { return press.With([](KbaConsole& c) { return c.PollsTaken(); }) == expected; }, 1000))
+        << "console type " << consoleType;
+  }
 }
 
 }  // namespace
