@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/PressSystem.h"
 #include "documents/InkKeyJob.h"
 #include "network/NetMapRequests.h"
 

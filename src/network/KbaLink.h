@@ -93,7 +93,8 @@ class KbaLink final : public ConsoleLink {
 
   // One message to the console on the configured transport, logged; false with the text.
   bool SendMessage(std::span<const std::uint8_t> payload, bool keyData, std::string& error);
-  // Receive rounds over TCP; the bytes that came. stopWhen ends the rounds early.
+  // Receive rounds over TCP; the bytes that came. With stopAfterAnswer the rounds end at the
+  // first quiet round after an answer.
   std::vector<std::uint8_t> ReceiveRounds(std::int64_t afterBytesMs, bool stopAfterAnswer,
                                           std::string& error);
   bool ReceiveAnswer(std::string& error);
