@@ -296,3 +296,32 @@ TEST(KbaLinkPollTest, ColortronicConsolesArePolledNoMoreOftenThanTheirInterval) 
 
 }  // namespace
 }  // namespace inkbridge
+
+namespace inkbridge {
+namespace {
+
+// KBA_ConnectOneTime 1 keeps the connection between exchanges; 0 connects for each and leaves.
+TEST(KbaLinkConnectionTest, OneConnectionIsKeptOnlyWhenAskedFor) {
+  for (int oneTime : {1, 0}) {
+    test::DriverSetup setup;
+    setup.config.SetSystem("KBA Ethernet");
+    setup.Set("KBA_ConsoleType", 1);
+    setup.Set("Units", kUnits);
+    setup.Set("InkKeys", kKeys);
+    setup.Set("KBA_ConnectOneTime", oneTime);
+    Press press(true, true, setup.config);
+    KbaLink link(setup.config, setup.log, Clock::System(), Quick());
+    for (int round = 0; round < 2; ++round) {
+      InkKeyJob job(JobVariant::Kba(), setup.config.GetJobSettings(), setup.clock);
+      std::string error;
+      ASSERT_TRUE(link.ReadJob(job, error)) << error;
+      EXPECT_EQ(link.IsOpen(), oneTime == 1) << "KBA_ConnectOneTime " << oneTime;
+    }
+    // Each new connection registers: once for the kept one, once per exchange otherwise.
+    EXPECT_EQ(press.With([](KbaConsole& c) { return c.MessagesTaken(); }),
+              oneTime == 1 ? 4 + 2 * kUnits : 2 * (4 + kUnits));
+  }
+}
+
+}  // namespace
+}  // namespace inkbridge
