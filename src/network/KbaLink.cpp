@@ -210,8 +210,25 @@ bool KbaLink::SendMode(std::string& error) {
   return true;
 }
 
-void KbaLink::AfterExchange() {
-  if (!Arcnet() && !config_.GetKBAConnectOneTime()) tcp_.Close();
+void KbaLink::AfterExchange(bool succeeded) {
+  // A connection that failed an exchange is not trusted with the next one.
+  if (!Arcnet() && (!succeeded || !config_.GetKBAConnectOneTime())) tcp_.Close();
+}
+
+bool KbaLink::EnsureConnection(bool& fresh, std::string& error) {
+  fresh = false;
+  if (tcp_.IsConnected() && (config_.GetKBAConnectOneTime() || exchangeConnected_)) {
+    // Whatever the console sent before belongs to an earlier exchange; a console that has
+    // closed the connection since is connected anew.
+    std::vector<std::uint8_t> stale;
+    std::string gone;
+    tcp_.Receive(stale, gone);
+    if (gone.empty()) return true;
+    log_.LogText(gone, kRed);
+  }
+  fresh = true;
+  exchangeConnected_ = Connect(error);
+  return exchangeConnected_;
 }
 
 bool KbaLink::SendMessage(std::span<const std::uint8_t> payload, bool keyData, std::string& error) {
@@ -276,13 +293,8 @@ bool KbaLink::ArcnetRead(const std::vector<int>& units, const InkKeyJob& job, st
 
 bool KbaLink::EthernetRead(const std::vector<int>& units, std::string& error) {
   log_.LogText("IS1", kBlack);
-  if (!tcp_.IsConnected() || !config_.GetKBAConnectOneTime()) {
-    if (!Connect(error)) return false;
-  }
-  // Whatever the console sent before belongs to an earlier exchange.
-  std::vector<std::uint8_t> stale;
-  std::string ignored;
-  tcp_.Receive(stale, ignored);
+  bool fresh = false;
+  if (!EnsureConnection(fresh, error)) return false;
 
   std::vector<std::uint8_t> requests;
   for (int u : units) {
@@ -343,9 +355,10 @@ bool KbaLink::ReadUnits(const std::vector<int>& units, const InkKeyJob& job, std
 bool KbaLink::ReadJob(InkKeyJob& job, std::string& error) {
   error.clear();
   restart_.clear();
+  exchangeConnected_ = false;
   const std::vector<int> units = UnitsToRead(job);
   const bool read = ReadUnits(units, job, error);
-  AfterExchange();
+  AfterExchange(read);
   if (!read) return false;
   for (int u : units) {
     const std::vector<std::uint8_t>& keys = current_[static_cast<std::size_t>(u)];
@@ -416,6 +429,7 @@ bool KbaLink::Verify(const std::vector<int>& units, const InkKeyJob& job, std::s
 int KbaLink::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
   error.clear();
   restart_.clear();
+  exchangeConnected_ = false;
   if (kind == JobKind::kPreset && config_.GetPresetActive() == 0) {
     log_.LogText("Preset NOT active! The application load the new color sequence!", kBlack);
     return kWriteDone;
@@ -427,15 +441,15 @@ int KbaLink::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
     return kWriteFailed;
   }
   bool done = true;
-  if (!Arcnet() && (!tcp_.IsConnected() || !config_.GetKBAConnectOneTime())) {
-    done = Connect(error);
-  } else if (!Arcnet()) {
-    done = SendMode(error);
+  if (!Arcnet()) {
+    // A new connection has had its mode command; a kept one gets it now.
+    bool fresh = false;
+    done = EnsureConnection(fresh, error) && (fresh || SendMode(error));
   }
   // The differences are taken against what the console holds now.
   done = done && ReadUnits(units, job, error) && WriteUnits(units, job, error);
   if (done && config_.GetKBASyncOnTransfer()) done = Verify(units, job, error);
-  AfterExchange();
+  AfterExchange(done);
   return done ? kWriteDone : kWriteFailed;
 }
 

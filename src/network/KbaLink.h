@@ -81,7 +81,9 @@ class KbaLink final : public ConsoleLink {
   bool Connect(std::string& error);
   bool ConnectExchange(std::string& error);
   bool SendMode(std::string& error);
-  void AfterExchange();
+  // Connects unless a kept connection is still up; fresh tells which.
+  bool EnsureConnection(bool& fresh, std::string& error);
+  void AfterExchange(bool succeeded);
   void AskForRestart(const char* text);
 
   // Reads units into current_; false with the units that did not answer.
@@ -107,6 +109,9 @@ class KbaLink final : public ConsoleLink {
   TcpLink tcp_;
   std::array<std::vector<std::uint8_t>, KbaFrames::kUnits> current_;
   std::string restart_;
+  // The exchange under way has connected already (KBA_ConnectOneTime 0 connects once per
+  // exchange, not once per step).
+  bool exchangeConnected_ = false;
   int pollCounter_ = 10;
   std::int64_t lastPollMs_ = 0;
 };

@@ -325,3 +325,38 @@ TEST(KbaLinkConnectionTest, OneConnectionIsKeptOnlyWhenAskedFor) {
 
 }  // namespace
 }  // namespace inkbridge
+
+namespace inkbridge {
+namespace {
+
+// A press that went away and came back (its program restarted) is connected anew, and a write
+// with KBA_ConnectOneTime 0 registers once, not once per step.
+TEST(KbaLinkConnectionTest, APressThatCameBackIsConnectedAnew) {
+  for (int oneTime : {1, 0}) {
+    test::DriverSetup setup;
+    setup.config.SetSystem("KBA Ethernet");
+    setup.Set("KBA_ConsoleType", 0);
+    setup.Set("Units", kUnits);
+    setup.Set("InkKeys", kKeys);
+    setup.Set("KBA_ConnectOneTime", oneTime);
+    KbaLink link(setup.config, setup.log, Clock::System(), Quick());
+    InkKeyJob job(JobVariant::Kba(), setup.config.GetJobSettings(), setup.clock);
+    std::string error;
+    {
+      Press first(true, false, setup.config);
+      ASSERT_TRUE(link.ReadJob(job, error)) << error;
+    }
+    Press second(true, false, setup.config);
+    InkKeyJob update = job;
+    for (int u = 0; u < kUnits; ++u) update.units[static_cast<std::size_t>(u)].transfer = 1;
+    update.units[0].keyValues[0] = 3;
+    ASSERT_EQ(link.WriteJob(update, JobKind::kUpdate, error), KbaLink::kWriteDone) << error;
+    EXPECT_EQ(second.Keys(0).front(), 3);
+    // Registration, two status requests, mode; a read before and after the data of every unit.
+    EXPECT_EQ(second.With([](KbaConsole& c) { return c.MessagesTaken(); }), 4 + 3 * kUnits)
+        << "KBA_ConnectOneTime " << oneTime;
+  }
+}
+
+}  // namespace
+}  // namespace inkbridge
