@@ -120,7 +120,7 @@ int ArcnetLink::Receive(std::vector<std::uint8_t>& buffer, std::string& error,
     case ArcnetIo::kDone:
       break;
     case ArcnetIo::kTimedOut:
-      error = "Read timeout.";
+      error = kReadTimeout;
       return 0;
     case ArcnetIo::kWaitFailed:
       error = "Wait failed.";

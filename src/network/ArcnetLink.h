@@ -26,6 +26,7 @@ class ArcnetLink {
  public:
   static constexpr int kWriteAttempts = 3;
   static constexpr std::size_t kMaxPayload = 506;
+  static constexpr const char* kReadTimeout = "Read timeout.";
 
   explicit ArcnetLink(Clock& clock = Clock::System(), ArcnetTimings timings = {});
   ~ArcnetLink();

@@ -251,6 +251,10 @@ bool KbaLink::SendMessage(std::span<const std::uint8_t> payload, bool keyData, s
 
 bool KbaLink::ArcnetRead(const std::vector<int>& units, const InkKeyJob& job, std::string& error) {
   if (!arcnet_.IsOpen() && !OpenArcnet(error)) return false;
+  // Packets still waiting (a poll's answer, a late answer) belong to no request of this read.
+  std::vector<std::uint8_t> stale;
+  std::string none;
+  while (arcnet_.Receive(stale, none, 0) > 0) log_.LogFrame(stale, kRed);
   const int keyCount = KeyCount();
   std::vector<int> missed;
   for (int u : units) {
@@ -461,7 +465,7 @@ void KbaLink::Poll() {
   std::string error;
   if (arcnet_.Receive(packet, error, 0) >= 9) {
     if (logging) log_.LogFrame(packet, kBlue);
-  } else if (!error.empty() && error != "Read timeout.") {
+  } else if (!error.empty() && error != ArcnetLink::kReadTimeout) {
     // Nothing waiting is the usual case, not a fault.
     log_.LogText(error, kGreen);
   }
