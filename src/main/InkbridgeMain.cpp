@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   inkbridge::AddDemoVerb(app, exitCode);
   inkbridge::AddCheckPortVerb(app, exitCode);
   inkbridge::AddSimVerb(app, exitCode);
+  inkbridge::AddNetmapVerb(app, exitCode);
 
   CLI11_PARSE(app, argc, argv);
   return exitCode;

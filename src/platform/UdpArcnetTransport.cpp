@@ -101,8 +101,25 @@ std::uint32_t UdpArcnetTransport::SetNetMapCheckIn(std::span<const std::uint8_t>
   return arcnet_status::kOk;
 }
 
+bool UdpArcnetTransport::NodeListening(int node) const {
+  sockaddr_in address{};
+  if (!AddressOf(host_, PortOf(node), address)) return false;
+  const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) return false;
+  // A port that cannot be had because it is taken is a station on the net.
+  const bool taken = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+                     errno == EADDRINUSE;
+  ::close(probe);
+  return taken;
+}
+
 std::uint32_t UdpArcnetTransport::GetNetMap(ArcnetNetMap& map) {
   if (fd_ < 0) return arcnet_status::kNotInitialised;
+  // On this machine the taken ports tell who is there; of a host elsewhere only the nodes heard
+  // from are known.
+  for (int node = 1; node <= kHighestNode; ++node) {
+    if (node != ownNode_ && NodeListening(node)) MarkHeard(node);
+  }
   for (std::size_t i = 0; i < map.size(); ++i) map[i] = heard_[i] & checkIn_[i];
   return arcnet_status::kOk;
 }

@@ -9,8 +9,8 @@ namespace inkbridge {
 
 // ARCNET carried over UDP, for machines without an adapter and for the console simulator: node n
 // is the UDP port basePort + n on one host (loopback unless told otherwise), and each packet,
-// header included, is one datagram. The net map holds the own node and every node a packet came
-// from since Init.
+// header included, is one datagram. The net map holds the own node, every node a packet came from
+// since Init, and on this machine every node whose port is taken.
 class UdpArcnetTransport final : public ArcnetTransport {
  public:
   static constexpr std::string_view kPrefix = "udp:";
@@ -38,6 +38,7 @@ class UdpArcnetTransport final : public ArcnetTransport {
 
  private:
   void MarkHeard(int node);
+  bool NodeListening(int node) const;
 
   std::string host_;
   int basePort_;

@@ -227,3 +227,35 @@ INSTANTIATE_TEST_SUITE_P(Ethernet, KbaSilentPressTest,
 
 }  // namespace
 }  // namespace inkbridge
+
+namespace inkbridge {
+namespace {
+
+TEST(NetmapVerbTest, ListsThePressOnTheNetAndSaysWhyWhenTheDeviceIsMissing) {
+  test::TempFolder dir;
+  std::random_device random;
+  const std::string net = "udp:127.0.0.1:" + std::to_string(20000 + random() % 30000);
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "CVLoopKBANet.ini",
+                                     "[GENERAL]\r\nSystem=KBA Arcnet\r\nKBA_DriverName=" + net +
+                                         "\r\nKBA_NodeID=101\r\nKBA_MachineNodeID=130\r\n"));
+  test::Program press({"sim", "kba", "--arcnet", net, "--node", "130"});
+  ASSERT_EQ(press.ReadLine(10000).rfind("ready ", 0), 0u);
+
+  test::Program netmap({"netmap", "--family", "kba"}, dir.path());
+  std::string last;
+  for (std::string line = netmap.ReadLine(5000); !line.empty(); line = netmap.ReadLine(5000)) {
+    last = line;
+  }
+  EXPECT_EQ(last, "nodes on the net: 101 130");
+  ASSERT_TRUE(test::WaitUntil([&] { return !netmap.Alive(); }, 5000));
+  EXPECT_EQ(netmap.End(), 0);
+
+  // No adapter answers to the first program's device name here: a failure, said on stderr.
+  test::Program missing({"netmap", "--family", "kba", "--device", "FARCPCI"}, dir.path());
+  EXPECT_EQ(missing.ReadLine(5000), "");
+  ASSERT_TRUE(test::WaitUntil([&] { return !missing.Alive(); }, 5000));
+  EXPECT_EQ(missing.End(), 1);
+}
+
+}  // namespace
+}  // namespace inkbridge
