@@ -83,7 +83,7 @@ int ArcnetLink::Send(std::span<const std::uint8_t> payload, std::string& error) 
     return 0;
   }
   if (payload.size() > kMaxPayload) {
-    error = "Send fails. Error code 0. Bytes written: 0";
+    error = "Failed write. Packet too long.";
     return 0;
   }
   const std::vector<std::uint8_t> packet = Packet(ownNode_, destination_, payload);

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -59,9 +58,6 @@ class ArcnetLink {
   static std::vector<std::uint8_t> Packet(int source, int destination,
                                           std::span<const std::uint8_t> payload);
 
-  // Guards the link for the callers (the job loop and the poll share it).
-  std::mutex& lock() { return lock_; }
-
  private:
   Clock& clock_;
   ArcnetTimings timings_;
@@ -69,7 +65,6 @@ class ArcnetLink {
   int ownNode_ = 0;
   int destination_ = 0;
   int lastSource_ = 0;
-  std::mutex lock_;
 };
 
 }  // namespace inkbridge

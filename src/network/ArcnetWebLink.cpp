@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "network/ArcnetLink.h"
 #include "network/NetMapRequests.h"
 
 namespace inkbridge {
@@ -105,10 +106,7 @@ int ArcnetWebLink::Send(int destination, std::span<const std::uint8_t> payload,
     error = "failed write overl Errorcode " + Signed(arcnet_status::kNotInitialised) + ".";
     return 0;
   }
-  std::vector<std::uint8_t> packet(ArcnetTransport::kHeaderSize + payload.size(), 0);
-  packet[0] = static_cast<std::uint8_t>(ownNode_);
-  packet[1] = static_cast<std::uint8_t>(destination);
-  std::copy(payload.begin(), payload.end(), packet.begin() + ArcnetTransport::kHeaderSize);
+  const std::vector<std::uint8_t> packet = ArcnetLink::Packet(ownNode_, destination, payload);
   std::uint32_t code = 0;
   switch (transport_->Write(packet, timings_.writeTimeoutMs, code)) {
     case ArcnetIo::kDone:

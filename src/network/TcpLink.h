@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,13 +31,9 @@ class TcpLink {
   // error says which).
   int Receive(std::vector<std::uint8_t>& buffer, std::string& error);
 
-  // The caller's guard for a transfer in progress.
-  std::mutex& busyLock() { return busyLock_; }
-
  private:
   InetSocket socket_;
   std::int64_t connectTimeoutMs_;
-  std::mutex busyLock_;
 };
 
 // The datagram sibling: text messages to a device on the network.
