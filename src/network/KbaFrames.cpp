@@ -74,7 +74,9 @@ std::vector<std::uint8_t> KbaFrames::KeyData(KbaFamily family, int unit,
   for (int k = 0; k < perMessage; ++k) {
     const auto at = static_cast<std::size_t>(k);
     const bool sent = k < keyCount && at < newKeys.size() && at < currentKeys.size();
-    const auto pair = sent ? KeyDifference(newKeys[at], currentKeys[at]) : KeyDifference(0, 0);
+    // A key holds one byte: a value beyond it is sent as the nearest the console can hold.
+    const auto pair = sent ? KeyDifference(std::clamp(newKeys[at], 0, 255), currentKeys[at])
+                           : KeyDifference(0, 0);
     out.insert(out.end(), pair.begin(), pair.end());
   }
   // The Colortronic message closes with one more zero byte.

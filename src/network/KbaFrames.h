@@ -51,8 +51,8 @@ class KbaFrames {
   static std::vector<std::uint8_t> SetUnit(int unit);
   // newValue - current as 16 bits, low byte first: 50 -> 45 is FB FF, 45 -> 50 is 05 00.
   static std::array<std::uint8_t, 2> KeyDifference(int newValue, int current);
-  // The differences of the first keyCount keys; keys beyond keyCount, or beyond either list,
-  // are sent as 0.
+  // The differences of the first keyCount keys (new values taken as 0..255); keys beyond
+  // keyCount, or beyond either list, are sent as 0.
   static std::vector<std::uint8_t> KeyData(KbaFamily family, int unit,
                                            std::span<const std::int32_t> newKeys,
                                            std::span<const std::uint8_t> currentKeys, int keyCount);

@@ -440,9 +440,10 @@ int KbaLink::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
   }
   const std::vector<int> units = UnitsToWrite(job);
   if (units.empty()) {
+    // The suite asked for no unit to be updated: nothing goes to the press, and it is told so.
     error = "the job has no unit to transfer";
-    log_.LogText(error, kRed);
-    return kWriteFailed;
+    log_.LogText(error, kBlack);
+    return kNotTransferred;
   }
   bool done = true;
   if (!Arcnet()) {

@@ -45,6 +45,7 @@ class KbaLink final : public ConsoleLink {
  public:
   static constexpr int kWriteDone = 0;
   static constexpr int kWriteFailed = 1;
+  static constexpr int kNotTransferred = 2;
   static constexpr int kUnitRepeats = 5;
   static constexpr std::size_t kAnswerBytesPerUnit = 160;
   // What the suite is told when the console stopped answering over TCP.

@@ -36,6 +36,10 @@ TEST(KbaFramesTest, KeyDataCarriesTheFamilysKeyCountAndZeroBeyondTheConfiguredKe
                      static_cast<std::uint8_t>(colortronic ? 0x28 : 0x46), 0x00}));
     EXPECT_EQ(Bytes(data.begin() + 7, data.begin() + 13),
               (Bytes{0xFB, 0xFF, 0x05, 0x00, 0x00, 0x00}));
+    // A value beyond a byte goes as the byte's highest.
+    const std::vector<std::int32_t> high = {300};
+    const std::vector<std::uint8_t> low = {250};
+    EXPECT_EQ(KbaFrames::KeyData(family, 0, high, low, 1)[7], 5);
     // The fourth key is beyond the three configured: its difference is not sent.
     for (std::size_t i = 13; i < data.size(); ++i) EXPECT_EQ(data[i], 0) << i;
   }

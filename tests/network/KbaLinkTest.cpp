@@ -199,6 +199,14 @@ TEST_P(KbaLinkTest, AReadFailsWhenAUnitNeverAnswersForItself) {
   EXPECT_NE(link->WriteJob(job, JobKind::kUpdate, error), KbaLink::kWriteDone);
 }
 
+TEST_P(KbaLinkTest, AJobThatUpdatesNoUnitIsNotTransferred) {
+  InkKeyJob job = Job(50);
+  for (InkUnit& unit : job.units) unit.transfer = 0;
+  std::string error;
+  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KbaLink::kNotTransferred);
+  EXPECT_EQ(press->With([](KbaConsole& c) { return c.MessagesTaken(); }), 0);
+}
+
 TEST_P(KbaLinkTest, KeysTheConsoleDidNotTakeFailTheWrite) {
   press->With([](KbaConsole& c) {
     c.SetFaults({.ignoreKeyData = true});
