@@ -42,7 +42,9 @@ std::unique_ptr<ConsoleLink> BridgeBuilder::LinkFor(const ConsoleProfile& profil
     return std::make_unique<LoopLinkDriver>(config_, folders_.applicationFolder,
                                             applicationTitle_, shell_, log_, clock_, languages_);
   }
-  if (PressSystem::IsKba(config_.GetSystem())) return std::make_unique<KbaLink>(config_, log_, clock_);
+  if (PressSystem::IsKba(config_.GetSystem())) {
+    return std::make_unique<KbaLink>(config_, log_, clock_);
+  }
   return std::make_unique<MissingConsoleLink>("no console driver for " + profile.console +
                                               " in this build");
 }
