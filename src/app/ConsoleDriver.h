@@ -57,6 +57,10 @@ class ConsoleDriver {
   // Komori: the side of the last job written (0 none, 1 front, 2 back, 3 both), for the
   // optimised-transfer files.
   virtual int TransferSide() const { return 0; }
+  // The console's poll between transfers (see ConsoleLink::Poll).
+  virtual void PollConsole() {}
+  // The restart the console asks the suite for after the last exchange; empty for none.
+  virtual std::string RestartRequest() const { return ""; }
   // The console's diagnostic commands and one run by name (see ConsoleLink).
   virtual std::vector<std::string> Diagnostics() const { return {}; }
   // What the operator is asked before the command runs; empty when nothing needs asking.

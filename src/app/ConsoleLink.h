@@ -29,6 +29,12 @@ class ConsoleLink {
   // Whether the driver takes the last job sent ("CVL_PresetHistory.xml") back into the job model
   // each time the link opens, so the first read after a start knows which units the press uses.
   virtual bool ReloadsLastJobOnOpen() const { return false; }
+  // The poll of a console that wants to hear from the bridge between transfers; called on the
+  // loop thread while no transfer runs.
+  virtual void Poll() {}
+  // Not empty when the last exchange found the console gone and the suite should restart the
+  // connection: the text for the status file.
+  virtual std::string RestartRequest() const { return ""; }
 
   // The console's own diagnostic commands (a line test, a detection, a net map), by the name the
   // operator sees; none by default.

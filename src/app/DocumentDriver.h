@@ -60,6 +60,8 @@ class DocumentDriver final : public ConsoleDriver {
 
   // The last job sent, back into the job model (for links that ask for it on open).
   void ReloadLastJob();
+  void PollConsole() override { link_->Poll(); }
+  std::string RestartRequest() const override { return link_->RestartRequest(); }
   std::string ErrorText() const override { return error_; }
   void SetKeyMonitor(InkKeyMonitor* monitor) override { monitor_ = monitor; }
   void PreviewJob(const std::string& path, JobKind kind) override;

@@ -16,6 +16,8 @@ constexpr int kBlack = 0;
 
 constexpr std::int64_t kTemplateProblemPauseMs = 2500;
 constexpr std::int64_t kLogMarkSeconds = 4 * 3600;
+constexpr std::int64_t kKbaPollPeriodMs = 20;
+constexpr int kKbaColortronic = 1;
 
 }  // namespace
 
@@ -36,11 +38,14 @@ MainDialog::MainDialog(MainDialogParts parts)
   loop_.SetHandler(kMsgRunTickNow, [this](MessageParam) {
     if (running_) Tick();
   });
+  loop_.SetHandler(kMsgKbaPoll, [this](MessageParam) { OnKbaPoll(); });
   shell_.SetTitle(BaseTitle());
   RegisterMessageHandlers();
 }
 
 MainDialog::~MainDialog() {
+  kbaPoll_.Stop();
+  loop_.SetHandler(kMsgKbaPoll, {});
   loop_.SetTimerHandler({});
   loop_.SetHandler(kMsgTransferBusy, {});
   loop_.SetHandler(kMsgRunTickNow, {});
@@ -97,7 +102,10 @@ bool MainDialog::Start() {
   // The KBA systems start without an open link: their link opens with the first exchange.
   const bool kba = profile_.timerId == kTimerKba;
   const bool linkOpen = driver_.OpenLink();
-  if (!linkOpen && kba) Log("The console link is not open yet: " + driver_.ErrorText(), kRed);
+  if (!linkOpen && kba) {
+    Log("The console link is not open yet: " + driver_.ErrorText(), kRed);
+    ReportRestartRequest();
+  }
   if (!linkOpen && !kba) {
     const std::string reason =
         "Start refused: the console link is not open. " + driver_.ErrorText();
@@ -117,6 +125,9 @@ bool MainDialog::Start() {
   ArchiveCopy(LogsFolder(), "Start.xml", "", true, clock_);
   Log("Start LOOP application:", kGreen, true);
   StartTimers();
+  if (kba && !config_.GetDemoMode() && config_.GetKBAConsoleType() == kKbaColortronic) {
+    kbaPoll_.Start(loop_, kMsgKbaPoll, kKbaPollPeriodMs);
+  }
   return true;
 }
 
@@ -135,6 +146,7 @@ void MainDialog::Stop() {
   if (!running_) return;
   if (UsesRelays()) switchBox_.SwitchToRest(profile_.secondRelayPort);
   KillTimers();
+  kbaPoll_.Stop();
   Log("Stop LOOP application:", kGreen);
   running_ = false;
   shell_.SetLoopRunning(false);
@@ -247,8 +259,9 @@ void MainDialog::WriteJob(const JobFound& job) {
       StatusFile::WriteKomori(commands, config_.GetOptimizedTransfer(), result == 0,
                               driver_.TransferSide(), clock_);
     } else {
-      StatusFile::WriteForSystem(commands, profile_.system, StatusFile::OfWriteResult(result),
-                                 clock_);
+      StatusOutcome outcome = StatusFile::OfWriteResult(result);
+      if (result != 0) outcome.restartText = driver_.RestartRequest();
+      StatusFile::WriteForSystem(commands, profile_.system, outcome, clock_);
     }
     FileSystem::DeleteFile(job.path);
   }
@@ -322,6 +335,7 @@ void MainDialog::AnswerReadBack(bool isSynchronize) {
         kRed);
     ClearFolder(Folder(config_.GetPathScanRCV()), true);
     if (isSynchronize) FileSystem::DeleteFile(SynchronizeFile());
+    ReportRestartRequest();
   }
 
   shell_.SetTitle(BaseTitle());
@@ -358,6 +372,21 @@ void MainDialog::ResetLinkWhenDue() {
   lastSerialResetTime_ = now;
   Log(profile_.resetText, kBlack);
   if (!config_.GetDemoMode() && !driver_.ResetLink()) Log(driver_.ErrorText(), kRed);
+}
+
+void MainDialog::ReportRestartRequest() {
+  const std::string restart = driver_.RestartRequest();
+  if (restart.empty()) return;
+  StatusOutcome outcome;
+  outcome.restartText = restart;
+  StatusFile::WriteForSystem(Folder(config_.GetPathCommands()), profile_.system, outcome, clock_);
+}
+
+void MainDialog::OnKbaPoll() {
+  // A transfer has the link to itself; the poll waits for the next round.
+  if (!running_ || busy_) return;
+  std::lock_guard lock(loopLock_);
+  driver_.PollConsole();
 }
 
 void MainDialog::RelaysToConsole() {

@@ -17,6 +17,7 @@
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
 #include "platform/MessageLoop.h"
+#include "platform/PeriodicPoster.h"
 #include "platform/ScopedHandlers.h"
 #include "platform/WatchEntry.h"
 
@@ -97,6 +98,9 @@ class MainDialog {
   void ResetLinkWhenDue();
   void KeepAliveWork();
   void ReturnRelaysToRest();
+  // The console asked the suite to restart the connection: the status file says so.
+  void ReportRestartRequest();
+  void OnKbaPoll();
   // Around each console exchange, unless the box is not used (always in DemoMode).
   void RelaysToConsole();
   void RelaysToRest();
@@ -149,6 +153,8 @@ class MainDialog {
   int keepAliveCounter_ = 0;
   KeepAliveFile keepAliveFile_;
   std::function<void(std::vector<WatchPattern>)> scanSystemRefresh_;
+  // Colortronic consoles want to hear from the bridge between transfers.
+  PeriodicPoster kbaPoll_;
   // Last, so the handlers go before anything they use.
   ScopedHandlers messageHandlers_{loop_};
 };

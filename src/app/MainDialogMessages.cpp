@@ -242,6 +242,7 @@ void MainDialog::ReadForSynchronisation(bool komori) {
   } else {
     Log(driver_.ErrorText().empty() ? "Reading from the console failed" : driver_.ErrorText(),
         kRed);
+    ReportRestartRequest();
   }
   shell_.SetTitle(BaseTitle());
   Log(profile_.readStop, kGreen);

@@ -7,6 +7,7 @@
 #include "app/PressSystem.h"
 #include "bridge/MissingConsoleLink.h"
 #include "komori/KomoriLink.h"
+#include "network/KbaLink.h"
 #include "serial/LoopLinkDriver.h"
 #include "serial/ManWinDriver.h"
 #include "serial/ShinoharaDriver.h"
@@ -53,6 +54,9 @@ std::unique_ptr<ConsoleLink> BridgeBuilder::LinkFor(const ConsoleProfile& profil
   }
   if (PressSystem::Is(config_.GetSystem(), PressSystem::kKomori)) {
     return std::make_unique<KomoriLink>(config_, folders_.applicationFolder, shell_, log_, clock_);
+  }
+  if (PressSystem::IsKba(config_.GetSystem())) {
+    return std::make_unique<KbaLink>(config_, log_, clock_);
   }
   return std::make_unique<MissingConsoleLink>("no console driver for " + profile.console +
                                               " in this build");

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   inkbridge::AddCheckPortVerb(app, exitCode);
   inkbridge::AddSimVerb(app, exitCode);
   inkbridge::AddDetectVerb(app, exitCode);
+  inkbridge::AddNetmapVerb(app, exitCode);
 
   CLI11_PARSE(app, argc, argv);
   return exitCode;

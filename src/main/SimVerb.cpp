@@ -142,6 +142,7 @@ void AddSimVerb(CLI::App& app, int& exitCode) {
   manRci->callback([options, &exitCode] { exitCode = RunManRciSimulator(*options); });
   AddSimKomoriVerb(*verb, exitCode);
   AddShinoharaSim(*verb, exitCode);
+  AddSimKbaVerb(*verb, exitCode);
 }
 
 }  // namespace inkbridge

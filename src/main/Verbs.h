@@ -32,6 +32,9 @@ void AddDemoVerb(CLI::App& app, int& exitCode);
 // inkbridge check-port N: whether serial port N opens, in the settings page's words.
 void AddCheckPortVerb(CLI::App& app, int& exitCode);
 
+// inkbridge netmap [--family F] [--device NAME] [--node N]: the nodes on the ARCNET.
+void AddNetmapVerb(CLI::App& app, int& exitCode);
+
 // inkbridge sim man-rci [--link PATH | --tcp PORT] [faults]: a simulated console until SIGINT or
 // SIGTERM; prints "ready ADDRESS" once the bridge can reach it.
 void AddSimVerb(CLI::App& app, int& exitCode);
@@ -43,5 +46,8 @@ void AddSimKomoriVerb(CLI::App& sim, int& exitCode);
 // inkbridge detect [--family F]: the Komori auto-detection on the configured console line of the
 // current folder; prints "pqc=... Kom=...".
 void AddDetectVerb(CLI::App& app, int& exitCode);
+// inkbridge sim kba (--arcnet udp:HOST:BASEPORT [--node N] | --tcp PORT) [--colortronic]
+// [--state FILE] [faults]: a KBA console; added to the sim verb.
+void AddSimKbaVerb(CLI::App& sim, int& exitCode);
 
 }  // namespace inkbridge

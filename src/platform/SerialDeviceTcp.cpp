@@ -3,7 +3,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "platform/SerialDevice.h"
 #include "platform/SerialDeviceName.h"
+#include "platform/SocketConnect.h"
 
 namespace inkbridge {
 
@@ -55,24 +55,10 @@ SerialStatus SerialDevice::OpenTcp(const std::string& target, std::int64_t timeo
       error = errno;
       continue;
     }
-    int result = ::connect(fd, address->ai_addr, address->ai_addrlen);
-    if (result != 0 && errno == EINPROGRESS) {
-      // A switched-off adapter never answers; the wait is bounded so the loop goes on.
-      pollfd p{fd, POLLOUT, 0};
-      int ready = 0;
-      do {
-        const std::int64_t left = deadline - clock_.SteadyMs();
-        if (left <= 0) break;
-        ready = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, 1 << 30)));
-      } while (ready < 0 && errno == EINTR);
-      int soError = ETIMEDOUT;
-      socklen_t length = sizeof soError;
-      if (ready > 0) ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &length);
-      result = soError == 0 ? 0 : -1;
-      errno = soError;
-    }
+    // A switched-off adapter never answers; the wait is bounded so the loop goes on.
+    const int result = ConnectBefore(fd, address->ai_addr, address->ai_addrlen, clock_, deadline);
     if (result != 0) {
-      error = errno;
+      error = result;
       ::close(fd);
       continue;
     }

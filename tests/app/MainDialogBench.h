@@ -71,6 +71,8 @@ class FakeDriver final : public ConsoleDriver {
   void LoadSynchronisedKeys(const std::string& path) override {
     synchronisedKeys.push_back(path);
   }
+  void PollConsole() override { ++polls; }
+  std::string RestartRequest() const override { return restart; }
   std::string ErrorText() const override { return "console said no"; }
 
   const LoopConfig& config_;
@@ -85,6 +87,8 @@ class FakeDriver final : public ConsoleDriver {
   std::vector<int> sides;
   std::vector<std::string> reloadedJobs;
   std::vector<std::string> synchronisedKeys;
+  std::string restart;  // what the console asks the suite after a failure
+  int polls = 0;
   int reads = 0;
   int readBackFiles = 0;
   int resets = 0;

@@ -6,8 +6,10 @@
 
 #include "DriverSetup.h"
 #include "app/DocumentDriver.h"
+#include "app/PressSystem.h"
 #include "documents/JobFiles.h"
 #include "komori/KomoriLink.h"
+#include "network/KbaLink.h"
 #include "platform/FileSystem.h"
 #include "serial/LoopLinkDriver.h"
 
@@ -91,7 +93,8 @@ TEST(BridgeBuilderTest, EachSystemGetsItsConsolesVariants) {
 
 bool HasConsoleLink(const SystemCase& c) {
   const std::string system = c.system;
-  return system == "MAN LoopLink" || system == "Shinohara" || system == "Komori";
+  return system == "MAN LoopLink" || system == "Shinohara" || system == "Komori" ||
+         PressSystem::IsKba(system);
 }
 
 TEST(BridgeBuilderTest, KomoriGetsItsSerialLinkOutsideDemoMode) {
@@ -124,6 +127,20 @@ TEST(BridgeBuilderTest, WithoutAConsoleDriverNothingPretendsToWork) {
     EXPECT_EQ(driver->ErrorText(), reason);
     EXPECT_FALSE(driver->ReadKeys()) << c.console;
     EXPECT_FALSE(FileSystem::Exists(setup.CurrentKeysFile())) << c.console;
+  }
+}
+
+TEST(BridgeBuilderTest, TheKbaConsolesGetTheirLinkOutsideDemoMode) {
+  for (const char* system : {"KBA Arcnet", "KBA Ethernet"}) {
+    for (const bool demo : {false, true}) {
+      DriverSetup setup;
+      Configure(setup, {system, 0, 0, 0, "", JobVariant::Kba(), {}}, demo);
+      const auto driver = Build(setup);
+      auto* document = dynamic_cast<DocumentDriver*>(driver.get());
+      ASSERT_NE(document, nullptr);
+      EXPECT_EQ(dynamic_cast<KbaLink*>(&document->link()) != nullptr, !demo)
+          << system << (demo ? " in DemoMode" : "");
+    }
   }
 }
 

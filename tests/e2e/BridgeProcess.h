@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProgramRun.h"
 #include "bridge/DemoFolder.h"
 #include "documents/XmlNode.h"
 #include "log/LogDecoder.h"
@@ -26,8 +27,6 @@
 extern char** environ;
 
 namespace inkbridge::test {
-
-inline const std::string kProgram = std::string(INKBRIDGE_BIN_DIR) + "/inkbridge";
 
 // Runs a shell command and returns what it printed on stdout.
 inline std::string Output(const std::string& command, int& exitCode) {
@@ -50,26 +49,6 @@ inline bool WaitSeconds(const std::function<bool()>& done, int seconds) {
   return done();
 }
 
-// Every record of the activity log, the dated copies first, from "Start LOOP"/"Stop LOOP" on
-// where a record holds them (the rest of such a record is the time).
-inline std::vector<std::string> LogTexts(const std::string& logs) {
-  std::vector<std::string> out;
-  auto files = FileSystem::List(logs, "*logLOOP.html");
-  std::sort(files.begin(), files.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-  for (const auto& f : files) {
-    auto bytes = FileSystem::ReadBytes(logs + "/" + f.name).value_or("");
-    for (const auto& record : LogDecoder::Decode(bytes, true).records) {
-      std::string line = LogDecoder::PlainText(record.html);
-      auto start = line.find("Start LOOP");
-      auto stop = line.find("Stop LOOP");
-      auto at = std::min(start, stop);
-      out.push_back(at == std::string::npos ? line : line.substr(at));
-    }
-  }
-  return out;
-}
-
 inline bool LogHas(const std::string& logs, const std::string& text) {
   const auto texts = LogTexts(logs);
   return std::any_of(texts.begin(), texts.end(),
@@ -78,14 +57,6 @@ inline bool LogHas(const std::string& logs, const std::string& text) {
 
 inline bool LogHasWithin(const std::string& logs, const std::string& text, int seconds) {
   return WaitSeconds([&] { return LogHas(logs, text); }, seconds);
-}
-
-// The "Transfer" attribute of a status file.
-inline std::string TransferResult(const std::string& statusFile) {
-  XmlNode root;
-  if (!root.Load(FileSystem::ReadBytes(statusFile).value_or(""))) return "<unreadable>";
-  XmlNode* command = root.FindDescendant("nr:command");
-  return command != nullptr ? command->GetAttributeValue("Transfer") : "<none>";
 }
 
 // A temporary file left behind means a write was cut short.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramRun.h"
 #include "PseudoTerminal.h"
 #include "TempFolder.h"
 #include "sim/BridgeEnd.h"
@@ -19,21 +20,6 @@ extern char** environ;
 
 namespace inkbridge {
 namespace {
-
-// Reads one line from fd, waiting at most timeoutMs in all.
-std::string ReadLine(int fd, int timeoutMs) {
-  std::string line;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
-    pollfd p{fd, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return line;
-    char c = 0;
-    if (::read(fd, &c, 1) != 1 || c == '\n') return line;
-    line += c;
-  }
-}
 
 struct SimRun {
   bool tcp;       // --tcp 0 instead of --link <folder>/dev/COM1
@@ -71,7 +57,7 @@ TEST_P(SimVerbTest, ManRciSimulatorAnswersWhenReadyAndEndsCleanlyOnSigterm) {
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
 
-  const std::string ready = ReadLine(out[0], 10000);
+  const std::string ready = test::ReadLine(out[0], 10000);
   ::close(out[0]);
   const std::string expectedStart = GetParam().tcp ? "ready tcp:127.0.0.1:" : "ready /dev/";
   if (ready.rfind(expectedStart, 0) != 0) {

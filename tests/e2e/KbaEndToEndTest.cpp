@@ -1,0 +1,261 @@
+// "KBA Arcnet" and "KBA Ethernet" installations as a press operator runs them: `inkbridge run`
+// against `inkbridge sim kba`, each its own process, talking over UDP ARCNET or TCP on loopback.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "TempFolder.h"
+#include "documents/KeyConversion.h"
+#include "documents/TextFile.h"
+#include "documents/XmlNode.h"
+#include "platform/FileSystem.h"
+
+namespace inkbridge {
+namespace {
+
+using test::Program;
+using test::TempFolder;
+
+constexpr int kUnits = 6;
+constexpr int kKeys = 34;
+
+struct Installation {
+  bool tcp;
+  bool colortronic;
+};
+
+std::string Name(const ::testing::TestParamInfo<Installation>& info) {
+  return std::string(info.param.tcp ? "Ethernet" : "Arcnet") +
+         (info.param.colortronic ? "Colortronic" : "Densitronic");
+}
+
+// The press's keys as the simulator last wrote them: one line per unit.
+std::vector<std::vector<int>> PressKeys(const std::string& stateFile) {
+  std::vector<std::vector<int>> units;
+  std::istringstream lines(FileSystem::ReadBytes(stateFile).value_or(""));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line.substr(line.find(':') + 1));
+    std::vector<int> keys;
+    for (int key = 0; words >> key;) keys.push_back(key);
+    units.push_back(keys);
+  }
+  return units;
+}
+
+// The units of an ink-key file in print order (front separations first), each zone as text.
+std::vector<std::vector<std::string>> Zones(const std::string& file) {
+  std::vector<std::vector<std::string>> units;
+  XmlNode root;
+  if (!root.Load(FileSystem::ReadBytes(file).value_or(""))) return units;
+  for (const char* side : {"Front", "Back"}) {
+    XmlNode* partition = root.FindDescendantWithAttribute("InkZoneProfile", "Side", side, 0);
+    if (partition == nullptr) continue;
+    for (const auto& child : partition->children()) {
+      if (child->FindAttribute("ZoneSettingsX") == nullptr) continue;
+      std::istringstream words(child->GetAttributeValue("ZoneSettingsX"));
+      std::vector<std::string> zones;
+      for (std::string zone; words >> zone;) zones.push_back(zone);
+      units.push_back(zones);
+    }
+  }
+  return units;
+}
+
+class KbaEndToEndTest : public ::testing::TestWithParam<Installation> {
+ protected:
+  KbaEndToEndTest() {
+    const char* folders[] = {"Logs",
+                             "Templates",
+                             "exchange/preset",
+                             "exchange/keyout",
+                             "exchange/keyin",
+                             "exchange/density/tmp",
+                             "exchange/commands",
+                             "exchange/currentjob",
+                             "suite/documents",
+                             "suite/appdata"};
+    for (const char* f : folders) FileSystem::CreateFolders(dir / f);
+    FileSystem::CopyFile(std::string(INKBRIDGE_SOURCE_DIR) + "/Templates/CVL_template.XML",
+                         dir / "Templates/CVL_template.XML");
+  }
+
+  // Starts the simulated press; extra adds its faults. False when it did not get ready.
+  bool StartPress(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"sim",     "kba",      "--keys", std::to_string(kKeys),
+                                     "--state", StateFile()};
+    if (GetParam().colortronic) args.push_back("--colortronic");
+    std::random_device random;
+    if (GetParam().tcp) {
+      args.insert(args.end(), {"--tcp", "0"});
+    } else {
+      base_ = 20000 + static_cast<int>(random() % 30000);
+      args.insert(args.end(),
+                  {"--arcnet", "udp:127.0.0.1:" + std::to_string(base_), "--node", "130"});
+    }
+    args.insert(args.end(), extra.begin(), extra.end());
+    press_.emplace(args);
+    const std::string ready = press_->ReadLine(10000);
+    if (ready.rfind("ready ", 0) != 0) return false;
+    if (GetParam().tcp) port_ = std::stoi(ready.substr(ready.rfind(':') + 1));
+    return true;
+  }
+
+  void StartBridge() {
+    std::string ini =
+        "[GENERAL]\r\nDemoMode=0\r\nPresetActive=1\r\nAvailableLogs=1\r\nUnits=6\r\n"
+        "InkKeys=34\r\nMaxRange=100\r\nSyncDelay=0\r\nSwitchbox_Control=0\r\n"
+        "PathPresetRCV=exchange\\preset\r\nPathLoopKeysRCV=exchange\\keyout\r\n"
+        "PathLoopKeysSND=exchange\\keyin\r\nPathScanRCV=exchange\\density\\tmp\r\n"
+        "PathScanSND=exchange\\density\r\nPathCommands=exchange\\commands\r\n"
+        "PathCurrentJob=exchange\\currentjob\r\n";
+    ini += std::string("KBA_ConsoleType=") + (GetParam().colortronic ? "1" : "0") + "\r\n";
+    if (GetParam().tcp) {
+      ini +=
+          "System=KBA Ethernet\r\nKBA_IPAdress=127.0.0.1\r\nKBA_IPPort=" + std::to_string(port_) +
+          "\r\n";
+    } else {
+      ini += "System=KBA Arcnet\r\nKBA_DriverName=udp:127.0.0.1:" + std::to_string(base_) +
+             "\r\nKBA_NodeID=101\r\nKBA_MachineNodeID=130\r\n";
+    }
+    ASSERT_TRUE(FileSystem::WriteBytes(dir / "CVLoopKBANet.ini", ini));
+    bridge_.emplace(std::vector<std::string>{"run", "--family", "kba"}, dir.path(),
+                    std::vector<std::string>{"INKBRIDGE_DOCUMENTS=" + (dir / "suite/documents"),
+                                             "INKBRIDGE_APPDATA=" + (dir / "suite/appdata")});
+    ASSERT_TRUE(test::WaitUntil([&] { return Logged("Start LOOP application:"); }, 10000));
+  }
+
+  bool Logged(const std::string& text) {
+    for (const auto& line : test::LogTexts(dir / "Logs")) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  // Drops a file the way the suite does: written under another name, then renamed into place.
+  void Drop(const std::string& relative, const std::string& text) {
+    ASSERT_TRUE(FileSystem::WriteBytes(dir / (relative + ".part"), text));
+    ASSERT_TRUE(FileSystem::ReplaceFile(dir / (relative + ".part"), dir / relative));
+  }
+
+  std::string StateFile() { return dir / "press-keys.txt"; }
+  std::string StatusFile() { return dir / "exchange/commands/statusCVLoopKBANet.xml"; }
+
+  TempFolder dir;
+  std::optional<Program> press_;
+  std::optional<Program> bridge_;
+  int base_ = 0;
+  int port_ = 0;
+};
+
+TEST_P(KbaEndToEndTest, ReadBackGivesThePressKeysAndAPresetLandsExactly) {
+  ASSERT_TRUE(StartPress());
+  StartBridge();
+
+  // The suite asks for the keys: they come from the press.
+  Drop("exchange/commands/Synchronize.xml", "my");
+  const std::string inkKeys = dir / "exchange/keyin/InkKeys.xml";
+  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(inkKeys); }, 10000));
+  const auto press = PressKeys(StateFile());
+  const auto read = Zones(inkKeys);
+  ASSERT_EQ(read.size(), static_cast<std::size_t>(kUnits));
+  for (int u = 0; u < kUnits; ++u) {
+    ASSERT_EQ(read[u].size(), static_cast<std::size_t>(kKeys));
+    for (int k = 0; k < kKeys; ++k) {
+      EXPECT_EQ(std::lround(KeyConversion::ParseFraction(read[u][k]) * 100), press[u][k])
+          << "unit " << u + 1 << " key " << k + 1;
+    }
+  }
+
+  // A preset: the press ends up with exactly the job's keys, whatever it held before.
+  const std::string preset =
+      FileSystem::ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/demo/preset.xml").value_or("");
+  ASSERT_FALSE(preset.empty());
+  Drop("exchange/preset/job.xml", preset);
+  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(StatusFile()); }, 10000));
+  EXPECT_EQ(test::TransferResult(StatusFile()), "OK");
+  const auto job = Zones(dir / "Templates/CVL_PresetHistory.xml");
+  const auto after = PressKeys(StateFile());
+  ASSERT_EQ(job.size(), static_cast<std::size_t>(kUnits));
+  for (int u = 0; u < kUnits; ++u) {
+    for (int k = 0; k < kKeys; ++k) {
+      std::int32_t expected = 0;
+      KeyConversion::ToConsole(KeyRule::Fraction, 100, job[u][k], &expected);
+      EXPECT_EQ(after[u][k], expected) << "unit " << u + 1 << " key " << k + 1;
+    }
+  }
+  EXPECT_TRUE(press_->Alive());
+  EXPECT_EQ(bridge_->End(), 0);
+}
+
+// Over TCP: an ARCNET press that stays silent is a read time-out, which the link tests cover.
+class KbaSilentPressTest : public KbaEndToEndTest {};
+
+TEST_P(KbaSilentPressTest, ASilentPressIsReportedAndTheLoopKeepsRunning) {
+  // The press takes the connect exchange (registration, two status requests, mode) and then
+  // falls silent.
+  ASSERT_TRUE(StartPress({"--silent-after", "4"}));
+  StartBridge();
+  Drop("exchange/commands/Synchronize.xml", "my");
+  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(StatusFile()); }, 10000));
+  EXPECT_EQ(test::TransferResult(StatusFile()), "Restart Driver KBANet");
+  EXPECT_TRUE(Logged("restart status r"));
+  EXPECT_TRUE(test::WaitUntil(
+      [&] { return !FileSystem::Exists(dir / "exchange/commands/Synchronize.xml"); }, 5000));
+
+  // The loop goes on: the next request is taken up and fails as clearly.
+  FileSystem::DeleteFile(StatusFile());
+  Drop("exchange/commands/Synchronize.xml", "my");
+  EXPECT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(StatusFile()); }, 10000));
+  EXPECT_TRUE(bridge_->Alive());
+  EXPECT_EQ(bridge_->End(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSystemsBothFamilies, KbaEndToEndTest,
+                         ::testing::Values(Installation{false, false}, Installation{false, true},
+                                           Installation{true, false}, Installation{true, true}),
+                         Name);
+INSTANTIATE_TEST_SUITE_P(Ethernet, KbaSilentPressTest,
+                         ::testing::Values(Installation{true, false}, Installation{true, true}),
+                         Name);
+
+}  // namespace
+}  // namespace inkbridge
+
+namespace inkbridge {
+namespace {
+
+TEST(NetmapVerbTest, ListsThePressOnTheNetAndSaysWhyWhenTheDeviceIsMissing) {
+  test::TempFolder dir;
+  std::random_device random;
+  const std::string net = "udp:127.0.0.1:" + std::to_string(20000 + random() % 30000);
+  ASSERT_TRUE(FileSystem::WriteBytes(dir / "CVLoopKBANet.ini",
+                                     "[GENERAL]\r\nSystem=KBA Arcnet\r\nKBA_DriverName=" + net +
+                                         "\r\nKBA_NodeID=101\r\nKBA_MachineNodeID=130\r\n"));
+  test::Program press({"sim", "kba", "--arcnet", net, "--node", "130"});
+  ASSERT_EQ(press.ReadLine(10000).rfind("ready ", 0), 0u);
+
+  test::Program netmap({"netmap", "--family", "kba"}, dir.path());
+  std::string last;
+  for (std::string line = netmap.ReadLine(5000); !line.empty(); line = netmap.ReadLine(5000)) {
+    last = line;
+  }
+  EXPECT_EQ(last, "nodes on the net: 101 130");
+  ASSERT_TRUE(test::WaitUntil([&] { return !netmap.Alive(); }, 5000));
+  EXPECT_EQ(netmap.End(), 0);
+
+  // No adapter answers to the first program's device name here: a failure, said on stderr.
+  test::Program missing({"netmap", "--family", "kba", "--device", "FARCPCI"}, dir.path());
+  EXPECT_EQ(missing.ReadLine(5000), "");
+  ASSERT_TRUE(test::WaitUntil([&] { return !missing.Alive(); }, 5000));
+  EXPECT_EQ(missing.End(), 1);
+}
+
+}  // namespace
+}  // namespace inkbridge

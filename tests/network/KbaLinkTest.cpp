@@ -1,0 +1,370 @@
+// The KBA link against the simulated console, over ARCNET (UDP) and TCP, for both families: the
+// link builds its messages with its own code, the console reads them with its own.
+#include "network/KbaLink.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DriverSetup.h"
+#include "PseudoTerminal.h"
+#include "documents/InkKeyJob.h"
+#include "log/LogDecoder.h"
+#include "platform/TcpLineHost.h"
+#include "platform/UdpArcnetTransport.h"
+#include "sim/KbaArcnetHost.h"
+#include "sim/KbaConsole.h"
+#include "sim/KbaTcpConsole.h"
+#include "sim/SimulatorHost.h"
+
+namespace inkbridge {
+namespace {
+
+constexpr int kUnits = 4;
+constexpr int kKeys = 20;
+constexpr int kPressNode = 130;
+
+struct Setup {
+  bool tcp;
+  bool colortronic;
+};
+
+std::string Name(const ::testing::TestParamInfo<Setup>& info) {
+  return std::string(info.param.tcp ? "Tcp" : "Arcnet") +
+         (info.param.colortronic ? "Colortronic" : "Densitronic");
+}
+
+KbaTimings Quick() {
+  KbaTimings t;
+  t.arcnet.readTimeoutMs = 300;
+  t.arcnet.writeTimeoutMs = 300;
+  t.connectTimeoutMs = 500;
+  t.afterConnectMs = 5;
+  t.answerPauseMs = 20;
+  t.emptyRoundMs = 20;
+  t.afterBytesMs = 5;
+  return t;
+}
+
+// The simulated press on its own thread, reached as the configuration says.
+class Press {
+ public:
+  Press(bool tcp, bool colortronic, LoopConfig& config)
+      : console_(colortronic, tcp, kKeys, Clock::System()) {
+    if (tcp) {
+      stream_ = std::make_unique<KbaTcpConsole>(console_);
+      std::string reason;
+      EXPECT_TRUE(socket_.Listen(0, reason)) << reason;
+      streamHost_ = std::make_unique<SimulatorHost>(*stream_, socket_, Clock::System());
+      config.AssignText("KBA_IPAdress", "127.0.0.1", ConfigSource::Ini);
+      config.AssignInteger("KBA_IPPort", socket_.port(), ConfigSource::Ini);
+      thread_ = std::thread([this] { streamHost_->Run(); });
+      return;
+    }
+    std::random_device random;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      const int base = 20000 + static_cast<int>(random() % 30000);
+      transport_ = std::make_unique<UdpArcnetTransport>("127.0.0.1", base);
+      if (transport_->Init(kPressNode) == 0) {
+        config.AssignText("KBA_DriverName", "udp:127.0.0.1:" + std::to_string(base),
+                          ConfigSource::Ini);
+        break;
+      }
+    }
+    arcnetHost_ =
+        std::make_unique<KbaArcnetHost>(console_, *transport_, kPressNode, Clock::System());
+    thread_ = std::thread([this] { arcnetHost_->Run(); });
+  }
+
+  ~Press() {
+    if (streamHost_) streamHost_->Stop();
+    if (arcnetHost_) arcnetHost_->Stop();
+    thread_.join();
+  }
+
+  template <typename F>
+  auto With(F f) {
+    if (streamHost_)
+      return streamHost_->WithConsole([&](SimulatedConsole&) { return f(console_); });
+    return arcnetHost_->WithConsole([&](KbaConsole&) { return f(console_); });
+  }
+
+  std::vector<int> Keys(int unit) {
+    return With([unit](KbaConsole& c) { return c.Keys(unit); });
+  }
+
+ private:
+  KbaConsole console_;
+  std::unique_ptr<KbaTcpConsole> stream_;
+  TcpLineHost socket_;
+  std::unique_ptr<SimulatorHost> streamHost_;
+  std::unique_ptr<UdpArcnetTransport> transport_;
+  std::unique_ptr<KbaArcnetHost> arcnetHost_;
+  std::thread thread_;
+};
+
+class KbaLinkTest : public ::testing::TestWithParam<Setup> {
+ protected:
+  KbaLinkTest() {
+    LoopConfig& config = setup.config;
+    config.SetSystem(GetParam().tcp ? "KBA Ethernet" : "KBA Arcnet");
+    setup.Set("KBA_ConsoleType", GetParam().colortronic ? 1 : 0);
+    setup.Set("KBA_NodeID", 101);
+    setup.Set("KBA_MachineNodeID", kPressNode);
+    setup.Set("Units", kUnits);
+    setup.Set("InkKeys", kKeys);
+    setup.Set("KBA_SyncOnTransfer", 1);
+    setup.Set("KBA_ConnectOneTime", 1);
+    ActivityLogSettings settings;
+    settings.applicationFolder = setup.root / "app";
+    settings.enabled = true;
+    setup.log.Configure(settings);
+    press = std::make_unique<Press>(GetParam().tcp, GetParam().colortronic, config);
+    link = std::make_unique<KbaLink>(config, setup.log, Clock::System(), Quick());
+  }
+
+  // A job whose units each hold keys = base + unit + key (kept within a byte).
+  InkKeyJob Job(int base) {
+    InkKeyJob job(JobVariant::Kba(), setup.config.GetJobSettings(), setup.clock);
+    for (int u = 0; u < kUnits; ++u) {
+      std::vector<std::int32_t> keys;
+      for (int k = 0; k < kKeys; ++k) keys.push_back((base + 7 * u + 3 * k) % 100);
+      job.SetUnitKeys(u, keys, 1);
+      job.units[static_cast<std::size_t>(u)].transfer = 1;
+    }
+    return job;
+  }
+
+  std::vector<int> JobKeys(const InkKeyJob& job, int unit) {
+    const InkUnit& u = job.units[static_cast<std::size_t>(unit)];
+    return std::vector<int>(u.keyValues.begin(), u.keyValues.begin() + u.keyCount);
+  }
+
+  std::string Logged() {
+    std::string all;
+    const std::string folder = setup.root / "app/Logs";
+    for (const auto& file : FileSystem::List(folder, "*logLOOP.html")) {
+      auto bytes = FileSystem::ReadBytes(FileSystem::Join(folder, file.name)).value_or("");
+      for (const auto& record : LogDecoder::Decode(bytes, true).records) {
+        all += LogDecoder::PlainText(record.html) + "\n";
+      }
+    }
+    return all;
+  }
+
+  test::DriverSetup setup;
+  std::unique_ptr<Press> press;
+  std::unique_ptr<KbaLink> link;
+};
+
+TEST_P(KbaLinkTest, WritesLandExactlyAndReadBackGivesThePressKeys) {
+  for (int base : {40, 5}) {
+    InkKeyJob job = Job(base);
+    std::string error;
+    ASSERT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KbaLink::kWriteDone) << error;
+    for (int u = 0; u < kUnits; ++u) EXPECT_EQ(press->Keys(u), JobKeys(job, u)) << "unit " << u;
+  }
+  // Units the job does not use stay as they were.
+  EXPECT_EQ(press->Keys(kUnits).front(), 10 + 3 * kUnits);
+
+  press->With([](KbaConsole& c) {
+    c.SetKeys(1, std::vector<int>(kKeys, 77));
+    return 0;
+  });
+  // Before any job is loaded every configured unit is read.
+  InkKeyJob fresh(JobVariant::Kba(), setup.config.GetJobSettings(), setup.clock);
+  std::string error;
+  ASSERT_TRUE(link->ReadJob(fresh, error)) << error;
+  for (int u = 0; u < kUnits; ++u) {
+    EXPECT_EQ(fresh.units[static_cast<std::size_t>(u)].used, 1);
+    EXPECT_EQ(JobKeys(fresh, u), press->Keys(u)) << "unit " << u;
+  }
+  EXPECT_EQ(press->With([](KbaConsole& c) { return c.ProtocolErrors(); }), 0);
+}
+
+TEST_P(KbaLinkTest, AReadFailsWhenAUnitNeverAnswersForItself) {
+  press->With([](KbaConsole& c) {
+    c.SetFaults({.wrongUnitAnswers = 1000});
+    return 0;
+  });
+  InkKeyJob job = Job(30);
+  std::string error;
+  EXPECT_FALSE(link->ReadJob(job, error));
+  EXPECT_NE(error.find("did not send the keys of units"), std::string::npos) << error;
+  EXPECT_NE(link->WriteJob(job, JobKind::kUpdate, error), KbaLink::kWriteDone);
+}
+
+TEST_P(KbaLinkTest, AJobThatUpdatesNoUnitIsNotTransferred) {
+  InkKeyJob job = Job(50);
+  for (InkUnit& unit : job.units) unit.transfer = 0;
+  std::string error;
+  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KbaLink::kNotTransferred);
+  EXPECT_EQ(press->With([](KbaConsole& c) { return c.MessagesTaken(); }), 0);
+}
+
+TEST_P(KbaLinkTest, KeysTheConsoleDidNotTakeFailTheWrite) {
+  press->With([](KbaConsole& c) {
+    c.SetFaults({.ignoreKeyData = true});
+    return 0;
+  });
+  InkKeyJob job = Job(50);
+  std::string error;
+  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KbaLink::kWriteFailed);
+  EXPECT_EQ(error, "the console does not hold the keys sent to units 1, 2, 3, 4");
+}
+
+TEST_P(KbaLinkTest, ASilentPressFailsAndOverTcpAsksForARestart) {
+  std::string error;
+  InkKeyJob job = Job(20);
+  ASSERT_TRUE(link->ReadJob(job, error)) << error;
+  press->With([](KbaConsole& c) {
+    c.SetFaults({.silent = true});
+    return 0;
+  });
+  EXPECT_FALSE(link->ReadJob(job, error));
+  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KbaLink::kWriteFailed);
+  if (GetParam().tcp) {
+    EXPECT_EQ(link->RestartRequest(), "KBANet");
+    EXPECT_NE(Logged().find("restart status r"), std::string::npos);
+    // The write connected anew and the press did not answer its registration.
+    EXPECT_NE(Logged().find("restart status i"), std::string::npos);
+  } else {
+    EXPECT_EQ(link->RestartRequest(), "");
+    EXPECT_NE(error.find("Read timeout."), std::string::npos) << error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTransportsBothFamilies, KbaLinkTest,
+                         ::testing::Values(Setup{false, false}, Setup{false, true},
+                                           Setup{true, false}, Setup{true, true}),
+                         Name);
+
+// ARCNET: an answer for another unit is kept, and the unit asked for is asked again.
+TEST(KbaLinkArcnetTest, AnAnswerForAnotherUnitIsStoredAndTheUnitAskedAgain) {
+  test::DriverSetup setup;
+  setup.config.SetSystem("KBA Arcnet");
+  setup.Set("KBA_ConsoleType", 0);
+  setup.Set("KBA_NodeID", 101);
+  setup.Set("KBA_MachineNodeID", kPressNode);
+  setup.Set("Units", kUnits);
+  setup.Set("InkKeys", kKeys);
+  Press press(false, false, setup.config);
+  press.With([](KbaConsole& c) {
+    c.SetFaults({.wrongUnitAnswers = 1});
+    return 0;
+  });
+  KbaLink link(setup.config, setup.log, Clock::System(), Quick());
+  InkKeyJob job(JobVariant::Kba(), setup.config.GetJobSettings(), setup.clock);
+  job.units[2].used = 1;
+  std::string error;
+  ASSERT_TRUE(link.ReadJob(job, error)) << error;
+  // Unit 3 was asked for; unit 4 answered first and was kept.
+  EXPECT_EQ(std::vector<int>(link.CurrentKeys(3).begin(), link.CurrentKeys(3).end()),
+            press.Keys(3));
+  EXPECT_EQ(std::vector<int>(link.CurrentKeys(2).begin(), link.CurrentKeys(2).end()),
+            press.Keys(2));
+  EXPECT_EQ(press.With([](KbaConsole& c) { return c.ReadsAnswered(); }), 2);
+}
+
+}  // namespace
+}  // namespace inkbridge
+
+namespace inkbridge {
+namespace {
+
+// The Colortronic console wants a poll packet at least every 1.4 s; others are left alone.
+TEST(KbaLinkPollTest, ColortronicConsolesArePolledNoMoreOftenThanTheirInterval) {
+  for (int consoleType : {1, 0}) {
+    test::DriverSetup setup;
+    setup.config.SetSystem("KBA Arcnet");
+    setup.Set("KBA_ConsoleType", consoleType);
+    setup.Set("KBA_NodeID", 101);
+    setup.Set("KBA_MachineNodeID", kPressNode);
+    Press press(false, consoleType == 1, setup.config);
+    FakeClock clock(1773583509000);
+    KbaLink link(setup.config, setup.log, clock, Quick());
+    std::string error;
+    ASSERT_TRUE(link.Open(error)) << error;
+    link.Poll();
+    clock.Advance(1000);
+    link.Poll();
+    clock.Advance(500);
+    link.Poll();
+    const int expected = consoleType == 1 ? 2 : 0;
+    EXPECT_TRUE(test::WaitUntil(
+        [&] { return press.With([](KbaConsole& c) { return c.PollsTaken(); }) == expected; }, 1000))
+        << "console type " << consoleType;
+  }
+}
+
+}  // namespace
+}  // namespace inkbridge
+
+namespace inkbridge {
+namespace {
+
+// KBA_ConnectOneTime 1 keeps the connection between exchanges; 0 connects for each and leaves.
+TEST(KbaLinkConnectionTest, OneConnectionIsKeptOnlyWhenAskedFor) {
+  for (int oneTime : {1, 0}) {
+    test::DriverSetup setup;
+    setup.config.SetSystem("KBA Ethernet");
+    setup.Set("KBA_ConsoleType", 1);
+    setup.Set("Units", kUnits);
+    setup.Set("InkKeys", kKeys);
+    setup.Set("KBA_ConnectOneTime", oneTime);
+    Press press(true, true, setup.config);
+    KbaLink link(setup.config, setup.log, Clock::System(), Quick());
+    for (int round = 0; round < 2; ++round) {
+      InkKeyJob job(JobVariant::Kba(), setup.config.GetJobSettings(), setup.clock);
+      std::string error;
+      ASSERT_TRUE(link.ReadJob(job, error)) << error;
+      EXPECT_EQ(link.IsOpen(), oneTime == 1) << "KBA_ConnectOneTime " << oneTime;
+    }
+    // Each new connection registers: once for the kept one, once per exchange otherwise.
+    EXPECT_EQ(press.With([](KbaConsole& c) { return c.MessagesTaken(); }),
+              oneTime == 1 ? 4 + 2 * kUnits : 2 * (4 + kUnits));
+  }
+}
+
+}  // namespace
+}  // namespace inkbridge
+
+namespace inkbridge {
+namespace {
+
+// A press that went away and came back (its program restarted) is connected anew, and a write
+// with KBA_ConnectOneTime 0 registers once, not once per step.
+TEST(KbaLinkConnectionTest, APressThatCameBackIsConnectedAnew) {
+  for (int oneTime : {1, 0}) {
+    test::DriverSetup setup;
+    setup.config.SetSystem("KBA Ethernet");
+    setup.Set("KBA_ConsoleType", 0);
+    setup.Set("Units", kUnits);
+    setup.Set("InkKeys", kKeys);
+    setup.Set("KBA_ConnectOneTime", oneTime);
+    KbaLink link(setup.config, setup.log, Clock::System(), Quick());
+    InkKeyJob job(JobVariant::Kba(), setup.config.GetJobSettings(), setup.clock);
+    std::string error;
+    {
+      Press first(true, false, setup.config);
+      ASSERT_TRUE(link.ReadJob(job, error)) << error;
+    }
+    Press second(true, false, setup.config);
+    InkKeyJob update = job;
+    for (int u = 0; u < kUnits; ++u) update.units[static_cast<std::size_t>(u)].transfer = 1;
+    update.units[0].keyValues[0] = 3;
+    ASSERT_EQ(link.WriteJob(update, JobKind::kUpdate, error), KbaLink::kWriteDone) << error;
+    EXPECT_EQ(second.Keys(0).front(), 3);
+    // Registration, two status requests, mode; a read before and after the data of every unit.
+    EXPECT_EQ(second.With([](KbaConsole& c) { return c.MessagesTaken(); }), 4 + 3 * kUnits)
+        << "KBA_ConnectOneTime " << oneTime;
+  }
+}
+
+}  // namespace
+}  // namespace inkbridge
