@@ -150,7 +150,7 @@ void MainDialog::Stop() {
   Log("Stop LOOP application:", kGreen);
   running_ = false;
   shell_.SetLoopRunning(false);
-  driver_.CloseLink();
+  if (!profile_.keepsLinkOnStop) driver_.CloseLink();
 }
 
 void MainDialog::StartTimers() {

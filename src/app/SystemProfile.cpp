@@ -34,6 +34,7 @@ SystemProfile SystemProfile::For(std::string_view system, int pressType) {
     NamedTexts(p, "MANW");
     p.resetText = "resetw time set";
     p.secondRelayPort = true;
+    p.keepsLinkOnStop = true;
   } else if (system == "MAN LoopWeb" && pressType != 1) {
     p.timerId = kTimerWebSerial;
     NamedTexts(p, "");

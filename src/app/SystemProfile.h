@@ -36,6 +36,9 @@ struct SystemProfile {
   bool komori = false;
   // MAN WIN: the relays of both links go to rest at Stop.
   bool secondRelayPort = false;
+  // The MAN WIN console sits in the line between two stations: Stop leaves its ports open, so
+  // the stations go on talking through the bridge while the loop is stopped.
+  bool keepsLinkOnStop = false;
   // The notification window shows during a transfer.
   bool notifyDuringTransfer = false;
 

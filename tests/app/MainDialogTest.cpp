@@ -200,6 +200,14 @@ TEST(MainDialogTest, StartNeedsAnOpenLinkAndStopClosesIt) {
   EXPECT_TRUE(b.Logged("Stop LOOP application:"));
 }
 
+TEST(MainDialogTest, StopLeavesTheManWinStationsTalkingThroughTheBridge) {
+  Bench b("MAN LoopLink", 1);
+  ASSERT_TRUE(b.Dialog().Start());
+  b.Dialog().Stop();
+  EXPECT_FALSE(b.loop.HasTimer(kTimerManWindows));
+  EXPECT_EQ(b.driver->closes, 0) << "the relay between the stations must go on";
+}
+
 TEST(MainDialogTest, TimersOfEachSystem) {
   struct Case {
     const char* system;
