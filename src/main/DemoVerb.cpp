@@ -8,8 +8,11 @@
 #include "bridge/DemoFolder.h"
 #include "bridge/RunBridge.h"
 #include "documents/XmlNode.h"
+#include "log/LogDecoder.h"
 #include "main/Verbs.h"
 #include "platform/FileSystem.h"
+#include "platform/Processes.h"
+#include "platform/TerminationSignals.h"
 #include "sim/BackgroundSimulator.h"
 #include "sim/ManRciConsole.h"
 
@@ -29,6 +32,7 @@ struct DemoOptions {
   std::string folder;
   bool once = false;
   bool demoMode = false;
+  bool window = false;
 };
 
 constexpr int kDemoKeys = 34;
@@ -133,6 +137,52 @@ std::string MakeFolder(const std::string& given, std::string& reason) {
   return pattern;
 }
 
+// Whether the activity log tells of a started loop yet.
+bool LoopStarted(const DemoFolder& demo) {
+  const std::string bytes = FileSystem::ReadBytes(demo.Path("Logs/logLOOP.html")).value_or("");
+  for (const auto& record : LogDecoder::Decode(bytes, true).records) {
+    if (LogDecoder::PlainText(record.html).find("Start LOOP application:") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The window on the demo press: inkbridge-gui, from beside this program, runs the bridge in the
+// demo folder while the script plays the suite; the demo ends when the window is closed.
+int RunWindow(const DemoFolder& demo) {
+  const std::string gui =
+      FileSystem::Join(FileSystem::Parent(Processes::OwnExecutable()), "inkbridge-gui");
+  if (!FileSystem::Exists(gui)) {
+    std::fprintf(stderr, "inkbridge demo: %s is missing (it is built where Qt 6 is found)\n",
+                 gui.c_str());
+    return 2;
+  }
+  std::string reason;
+  const int pid = Processes::Launch(gui, {}, demo.folder(), reason);
+  if (pid < 0) {
+    std::fprintf(stderr, "inkbridge demo: the window did not start: %s\n", reason.c_str());
+    return 2;
+  }
+  // Ctrl-C or SIGTERM ends the window as closing it would; the demo ends with it.
+  TerminationSignals signals;
+  signals.Start([pid, gui](int) {
+    std::string ignored;
+    Processes::EndProcess(pid, gui, ignored, Processes::Started::ByCaller);
+  });
+  Say("the window runs the bridge; closing it ends the demo");
+  // Requests dropped before the loop starts are discarded by the start.
+  if (WaitFor([&] { return LoopStarted(demo); })) {
+    RunScript(demo);
+  } else {
+    Say("the window's loop did not start; see the window");
+  }
+  int exitCode = 0;
+  while (!Processes::WaitForExit(pid, 1000, &exitCode)) {
+  }
+  return exitCode;
+}
+
 int RunDemo(const DemoOptions& options) {
   std::string reason;
   const std::string folder = MakeFolder(options.folder, reason);
@@ -171,6 +221,12 @@ int RunDemo(const DemoOptions& options) {
   } else {
     Say("application folder " + folder + " (a MAN RCI press, simulated on " + simulator.Address() +
         ", reached as serial port 1 through dev/COM1)");
+  }
+
+  if (options.window) {
+    const int code = RunWindow(demo);
+    simulator.Stop();
+    return code;
   }
 
   LoopAppOptions app;
@@ -217,6 +273,8 @@ void AddDemoVerb(CLI::App& app, int& exitCode) {
                    "The demo application folder (default: a new "
                    "folder under the temporary folder)");
   verb->add_flag("--once", options->once, "Exit after the scan and the preset went through");
+  verb->add_flag("--window", options->window,
+                 "Run the bridge in its window (inkbridge-gui) instead; closing it ends the demo");
   verb->add_flag("--demo-mode", options->demoMode,
                  "No simulated console: the bridge runs in DemoMode and opens no device");
   verb->callback([options, &exitCode] { exitCode = RunDemo(*options); });

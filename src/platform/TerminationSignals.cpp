@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <utility>
+
 namespace inkbridge {
 
 namespace {
@@ -19,7 +21,9 @@ sigset_t WaitedSignals() {
 
 }  // namespace
 
-TerminationSignals::~TerminationSignals() { Stop(); }
+TerminationSignals::~TerminationSignals() {
+  Stop();
+}
 
 bool TerminationSignals::Start(std::function<void(int)> onSignal) {
   if (waiter_.joinable()) return true;
@@ -44,6 +48,18 @@ void TerminationSignals::Stop() {
   pthread_kill(waiter_.native_handle(), SIGUSR2);
   waiter_.join();
   pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
+std::thread StartThreadWithoutTerminationSignals(std::function<void()> body) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &set, &previous);
+  std::thread thread(std::move(body));
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return thread;
 }
 
 }  // namespace inkbridge

@@ -31,4 +31,8 @@ class TerminationSignals {
   std::atomic<bool> stopping_{false};
 };
 
+// Starts a thread that never takes SIGINT or SIGTERM, so they reach whoever waits for them even
+// when the thread was started before the waiting began (a simulator beside a bridge).
+std::thread StartThreadWithoutTerminationSignals(std::function<void()> body);
+
 }  // namespace inkbridge

@@ -1,5 +1,7 @@
 #include "sim/BackgroundSimulator.h"
 
+#include "platform/TerminationSignals.h"
+
 namespace inkbridge {
 
 BackgroundSimulator::BackgroundSimulator(SimulatedConsole& console, Clock& clock)
@@ -10,11 +12,13 @@ BackgroundSimulator::~BackgroundSimulator() {
 }
 
 bool BackgroundSimulator::StartOnTerminal(const std::string& linkPath, std::string& reason) {
-  return Start(terminal_, [&] { return terminal_.Open(linkPath, reason); }, reason);
+  return Start(
+      terminal_, [&] { return terminal_.Open(linkPath, reason); }, reason);
 }
 
 bool BackgroundSimulator::StartOnTcp(int port, std::string& reason) {
-  return Start(socket_, [&] { return socket_.Listen(port, reason); }, reason);
+  return Start(
+      socket_, [&] { return socket_.Listen(port, reason); }, reason);
 }
 
 bool BackgroundSimulator::Start(SimulatorLine& line, const std::function<bool()>& open,
@@ -26,7 +30,8 @@ bool BackgroundSimulator::Start(SimulatorLine& line, const std::function<bool()>
   if (!open()) return false;
   line_ = &line;
   host_ = std::make_unique<SimulatorHost>(console_, *line_, clock_);
-  thread_ = std::thread([this] { host_->Run(); });
+  // Signals meant for the bridge beside it must not end the process through this thread.
+  thread_ = StartThreadWithoutTerminationSignals([this] { host_->Run(); });
   return true;
 }
 

@@ -118,5 +118,23 @@ TEST(DemoAndRunTest, RunStopsCleanlyOnSigterm) {
   EXPECT_FALSE(AnyPartialFile(folder));
 }
 
+TEST(DemoAndRunTest, TheDemoInTheWindowWritesThePresetAndEndsWithASignal) {
+  const std::string gui = std::string(INKBRIDGE_BIN_DIR) + "/inkbridge-gui";
+  if (!FileSystem::Exists(gui)) GTEST_SKIP() << "built without the window";
+  TempFolder dir;
+  const std::string folder = dir / "press";
+  test::BridgeProcess demo;
+  ASSERT_TRUE(demo.Start(dir.path(), {"demo", "--window", "--folder", folder},
+                         {"QT_QPA_PLATFORM=offscreen"}));
+  const std::string status = folder + "/exchange/commands/statusCVLoopMAN.xml";
+  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Exists(status); }, 60));
+  EXPECT_EQ(TransferResult(status), "OK");
+  // The signal reaches the window through the demo; both end, the window as "Stop" ends it.
+  EXPECT_EQ(demo.Stop(), 0);
+  auto texts = LogTexts(folder + "/Logs");
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back().rfind("Stop LOOP application:", 0), 0u) << texts.back();
+}
+
 }  // namespace
 }  // namespace inkbridge
