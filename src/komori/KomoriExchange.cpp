@@ -45,7 +45,18 @@ KomoriExchange::Bytes KomoriExchange::Logged(Bytes answer) {
 
 KomoriExchange::Bytes KomoriExchange::WaitAnswer(std::size_t expected, std::size_t maximum) {
   if (expected == 0) expected = kReceiveBuffer;
-  if (maximum == 0) maximum = kReceiveBuffer;
+  return Collect([expected](const Bytes& answer) { return answer.size() >= expected; },
+                 maximum == 0 ? kReceiveBuffer : maximum);
+}
+
+KomoriExchange::Bytes KomoriExchange::WaitUntilEtx() {
+  return Collect(
+      [](const Bytes& answer) { return answer.size() >= 3 && answer[answer.size() - 3] == kEtx; },
+      kReceiveBuffer);
+}
+
+KomoriExchange::Bytes KomoriExchange::Collect(const std::function<bool(const Bytes&)>& complete,
+                                              std::size_t maximum) {
   const int pollMs = timings_.pollMs >= 0 ? timings_.pollMs : pollMs_;
   Bytes answer;
   int emptyPolls = 0;
@@ -59,26 +70,7 @@ KomoriExchange::Bytes KomoriExchange::WaitAnswer(std::size_t expected, std::size
       log_.LogText("overs", kRed);
       return {};
     }
-    if (answer.size() >= expected) break;
-  }
-  return Logged(std::move(answer));
-}
-
-KomoriExchange::Bytes KomoriExchange::WaitUntilEtx() {
-  const int pollMs = timings_.pollMs >= 0 ? timings_.pollMs : pollMs_;
-  Bytes answer;
-  int emptyPolls = 0;
-  while (emptyPolls < timings_.emptyPolls) {
-    if (!TakeWaiting(answer)) {
-      ++emptyPolls;
-      clock_.SleepMs(pollMs);
-      continue;
-    }
-    if (answer.size() >= kReceiveBuffer) {
-      log_.LogText("overs", kRed);
-      return {};
-    }
-    if (answer.size() >= 3 && answer[answer.size() - 3] == kEtx) break;
+    if (complete(answer)) break;
   }
   return Logged(std::move(answer));
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,9 @@ class KomoriExchange {
   // Appends what is waiting at the port; false when nothing was.
   bool TakeWaiting(Bytes& into);
   Bytes Logged(Bytes answer);
+  // Polls the port until complete says the answer is whole, the empty polls run out, or maximum
+  // bytes came ("overs": nothing is returned then).
+  Bytes Collect(const std::function<bool(const Bytes&)>& complete, std::size_t maximum);
 
   SerialPort& port_;
   ActivityLog& log_;
