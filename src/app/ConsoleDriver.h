@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,14 @@ class ConsoleDriver {
   // MAN WIN: the suite confirmed that the console holds the keys of this file; they become the
   // keys the console is known to hold. Other consoles ignore it.
   virtual void LoadSynchronisedKeys(const std::string& /*path*/) {}
+  // MAN WIN: the console holds the keys of the job last written; they become its second copy.
+  virtual void MarkSynchronised() {}
+  // MAN WIN: replays the synchronisation on the console computer's touch screen in the configured
+  // mode, on a worker of its own; false when none started (mode 0, or one is still running).
+  virtual bool StartTouchscreenSync() { return false; }
+  // Told, on the worker and with its mode, that a touch-screen synchronisation is through; it
+  // must only post to the loop. Empty: nobody is told.
+  virtual void SetTouchscreenDone(std::function<void(int mode)> /*done*/) {}
   // Komori: the side of the last job written (0 none, 1 front, 2 back, 3 both), for the
   // optimised-transfer files.
   virtual int TransferSide() const { return 0; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ class ConsoleLink {
   // Not empty when the last exchange found the console gone and the suite should restart the
   // connection: the text for the status file.
   virtual std::string RestartRequest() const { return ""; }
+
+  // The touch-screen synchronisation of the consoles that have one (see ConsoleDriver).
+  virtual bool StartTouchscreenSync() { return false; }
+  virtual void SetTouchscreenDone(std::function<void(int mode)> /*done*/) {}
 
   // The console's own diagnostic commands (a line test, a detection, a net map), by the name the
   // operator sees; none by default.

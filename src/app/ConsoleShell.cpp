@@ -38,6 +38,7 @@ void ConsoleShell::ShowMessage(const std::string& caption, const std::string& te
 void ConsoleShell::ShowNotification(const std::string& text) {
   std::lock_guard lock(mutex_);
   notificationOpen_ = true;
+  notification_ = text;
   Line("notification", text);
 }
 
@@ -45,12 +46,18 @@ void ConsoleShell::CloseNotification() {
   std::lock_guard lock(mutex_);
   if (!notificationOpen_) return;
   notificationOpen_ = false;
+  notification_.clear();
   Line("notification", "closed");
 }
 
 void ConsoleShell::SetLoopRunning(bool running) {
   std::lock_guard lock(mutex_);
   Line("loop", running ? "running" : "stopped");
+}
+
+std::string ConsoleShell::notification() const {
+  std::lock_guard lock(mutex_);
+  return notification_;
 }
 
 std::string ConsoleShell::title() const {

@@ -22,6 +22,8 @@ class ConsoleShell final : public Shell {
 
   // The title last set, for tests and for the status line of `inkbridge run`.
   std::string title() const;
+  // The notification that is open now; empty when none is.
+  std::string notification() const;
 
  private:
   void Line(const std::string& kind, const std::string& text);
@@ -30,6 +32,7 @@ class ConsoleShell final : public Shell {
   mutable std::mutex mutex_;
   std::string title_;
   bool notificationOpen_ = false;
+  std::string notification_;
 };
 
 }  // namespace inkbridge

@@ -139,6 +139,13 @@ void DocumentDriver::LoadSynchronisedKeys(const std::string& path) {
   }
 }
 
+void DocumentDriver::MarkSynchronised() {
+  for (InkUnit& unit : job_.units) {
+    unit.savedKeyCount = unit.keyCount;
+    unit.savedKeyValues = unit.keyValues;
+  }
+}
+
 bool DocumentDriver::ReadKeys() {
   error_.clear();
   TakeSettings();

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/AppFolders.h"
 #include "app/ConsoleDriver.h"
@@ -45,6 +46,11 @@ class DocumentDriver final : public ConsoleDriver {
   void ReloadCurrentJob(const std::string& path) override;
   // The file's keys become both the keys and their second copy; names and flags stay.
   void LoadSynchronisedKeys(const std::string& path) override;
+  void MarkSynchronised() override;
+  bool StartTouchscreenSync() override { return link_->StartTouchscreenSync(); }
+  void SetTouchscreenDone(std::function<void(int mode)> done) override {
+    link_->SetTouchscreenDone(std::move(done));
+  }
   // Has the link read the keys, then stores them as the current job and the current keys.
   bool ReadKeys() override;
   bool WriteReadBackFile() override;

@@ -45,6 +45,8 @@ inline constexpr unsigned kMsgScanSystemLog = 0x84d3;  // a new measurement log 
 // Ours, not the first program's: a job folder changed, run a tick now instead of waiting for the
 // timer. Chosen clear of every number above.
 inline constexpr unsigned kMsgRunTickNow = 0x8500;
+// Ours: a touch-screen synchronisation is through; wParam is its mode (1 or 2).
+inline constexpr unsigned kMsgTouchscreenDone = 0x8501;
 
 // How long the watchers let a file settle before acting and keep quiet after a post.
 inline constexpr std::int64_t kSuiteFileSettleMs = 1000;  // "config.cfg", "pressconnection.xml"

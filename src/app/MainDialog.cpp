@@ -18,6 +18,8 @@ constexpr std::int64_t kTemplateProblemPauseMs = 2500;
 constexpr std::int64_t kLogMarkSeconds = 4 * 3600;
 constexpr std::int64_t kKbaPollPeriodMs = 20;
 constexpr int kKbaColortronic = 1;
+constexpr int kTouchscreenKeys = 1;
+constexpr int kTouchscreenScripted = 2;
 
 }  // namespace
 
@@ -39,12 +41,18 @@ MainDialog::MainDialog(MainDialogParts parts)
     if (running_) Tick();
   });
   loop_.SetHandler(kMsgKbaPoll, [this](MessageParam) { OnKbaPoll(); });
+  loop_.SetHandler(kMsgTouchscreenDone,
+                   [this](MessageParam mode) { OnTouchscreenDone(static_cast<int>(mode)); });
+  driver_.SetTouchscreenDone(
+      [this](int mode) { loop_.Post(kMsgTouchscreenDone, static_cast<MessageParam>(mode)); });
   shell_.SetTitle(BaseTitle());
   RegisterMessageHandlers();
 }
 
 MainDialog::~MainDialog() {
   kbaPoll_.Stop();
+  driver_.SetTouchscreenDone({});
+  loop_.SetHandler(kMsgTouchscreenDone, {});
   loop_.SetHandler(kMsgKbaPoll, {});
   loop_.SetTimerHandler({});
   loop_.SetHandler(kMsgTransferBusy, {});
@@ -282,15 +290,38 @@ void MainDialog::SynchronizeWithFile(const JobFound& job) {
     result = driver_.WriteJob(job.path, job.kind);
     RelaysToRest();
   }
-  if (result == 0 && config_.GetTouchscreenControl() == 2) {
-    shell_.ShowNotification("Press connection active!");
-  } else if (result == 0) {
-    Log("Synchronize successful!", kGreen);
-  } else {
+  const int touchscreenMode = config_.GetTouchscreenControl();
+  if (result != 0) {
     Log(driver_.ErrorText(), kRed);
+  } else if (touchscreenMode == kTouchscreenScripted &&
+             StartTouchscreen("Press connection active!")) {
+    // The console counts as synchronised once the touch screen has been through its script
+    // (OnTouchscreenDone). Without a script (DemoMode, or one still running) the write above is
+    // all there is.
+  } else {
+    Log("Synchronize successful!", kGreen);
+    driver_.MarkSynchronised();
+    // The operator sees what the key sequence is doing on the console computer.
+    if (touchscreenMode == kTouchscreenKeys)
+      StartTouchscreen("F10: Save color data to the jobcard!");
   }
   FileSystem::DeleteFile(job.path);
   loop_.Send(kMsgTransferBusy, 0);
+}
+
+bool MainDialog::StartTouchscreen(const std::string& notification) {
+  shell_.ShowNotification(notification);
+  if (driver_.StartTouchscreenSync()) return true;
+  shell_.CloseNotification();
+  return false;
+}
+
+void MainDialog::OnTouchscreenDone(int mode) {
+  shell_.CloseNotification();
+  if (mode == kTouchscreenScripted) {
+    driver_.MarkSynchronised();
+    Log("Synchronize successful!", kGreen);
+  }
 }
 
 void MainDialog::AnswerReadBack(bool isSynchronize) {

@@ -92,6 +92,11 @@ class MainDialog {
   void OnTransferBusy(MessageParam begins);
   void WriteJob(const JobFound& job);
   void SynchronizeWithFile(const JobFound& job);
+  // Shows the notification while the driver's touch-screen worker runs; false, with the window
+  // closed again, when none started.
+  bool StartTouchscreen(const std::string& notification);
+  // A touch-screen synchronisation of the given mode is through (posted by its worker).
+  void OnTouchscreenDone(int mode);
   void AnswerReadBack(bool isSynchronize);
   void AnswerFromStoredKeys(bool isSynchronize);
   void MoveScanRequestOn();

@@ -41,10 +41,11 @@ Bridge::Bridge(LoopApp& app, Shell& shell, MessageLoop& loop, Clock& clock)
       folders_(AppFolders::Of(app)),
       watcher_(loop, clock),
       scanWatcher_(loop, clock) {
-  driver_ = BridgeBuilder(app_.config(), folders_, shell_, app_.log(), clock_,
-                          LanguageTable::Instance(),
-                          std::string(MainDialog::kCaption) + app_.titleSuffix())
-                .Build();
+  BridgeBuilder builder(app_.config(), folders_, shell_, app_.log(), clock_,
+                        LanguageTable::Instance(),
+                        std::string(MainDialog::kCaption) + app_.titleSuffix());
+  builder.SetTouchscreenActions(&app_.touchscreenActions());
+  driver_ = builder.Build();
   switchBox_ = std::make_unique<RelaySwitchBox>(
       SwitchBoxSettingsOf(app_.config(), app_.suiteDataFolder().folder()),
       ProcessLauncher::System(), clock_,
@@ -90,9 +91,8 @@ void Bridge::StartWatchers() {
   // The suite's settings are read again on the loop thread, once the file has settled: the
   // configuration is not the watcher's to touch.
   const ConfigLocations locations = app_.Locations(false);
-  entries.push_back(WatchEntry::File(ConfigImport::SuiteConfigPath(locations),
-                                     kMsgConfigCfgChanged, kSuiteFileSettleMs,
-                                     kWatchedFileHoldoffMs));
+  entries.push_back(WatchEntry::File(ConfigImport::SuiteConfigPath(locations), kMsgConfigCfgChanged,
+                                     kSuiteFileSettleMs, kWatchedFileHoldoffMs));
   entries.push_back(WatchEntry::File(ConfigImport::PressConnectionPath(locations),
                                      kMsgPressConnectionChanged, kSuiteFileSettleMs,
                                      kWatchedFileHoldoffMs));

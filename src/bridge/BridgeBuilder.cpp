@@ -42,8 +42,10 @@ BridgeBuilder::BridgeBuilder(const LoopConfig& config, AppFolders folders, Shell
 std::unique_ptr<ConsoleLink> BridgeBuilder::LinkFor(const ConsoleProfile& profile) const {
   if (PressSystem::Is(config_.GetSystem(), PressSystem::kManLoopLink)) {
     if (config_.GetPressType() == 1) {
-      return std::make_unique<ManWinDriver>(config_, folders_.applicationFolder, applicationTitle_,
-                                            shell_, log_, clock_, languages_);
+      auto link = std::make_unique<ManWinDriver>(
+          config_, folders_.applicationFolder, applicationTitle_, shell_, log_, clock_, languages_);
+      link->SetTouchscreenActions(touchscreenActions_);
+      return link;
     }
     return std::make_unique<LoopLinkDriver>(config_, folders_.applicationFolder, applicationTitle_,
                                             shell_, log_, clock_, languages_);

@@ -10,6 +10,7 @@
 #include "app/ConsoleProfile.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
+#include "app/TouchscreenActions.h"
 #include "i18n/LanguageTable.h"
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
@@ -29,6 +30,9 @@ class BridgeBuilder {
                 LanguageTable& languages = LanguageTable::Instance(),
                 std::string applicationTitle = "inkbridge");
 
+  // The touch-screen actions the MAN WIN console replays; they must outlive the drivers built.
+  void SetTouchscreenActions(const TouchscreenActions* actions) { touchscreenActions_ = actions; }
+
   // Never null. Does not open the link: the loop does (ConsoleDriver::OpenLink).
   std::unique_ptr<ConsoleDriver> Build() const;
 
@@ -46,6 +50,7 @@ class BridgeBuilder {
   Clock& clock_;
   LanguageTable& languages_;
   std::string applicationTitle_;
+  const TouchscreenActions* touchscreenActions_ = nullptr;
 };
 
 }  // namespace inkbridge

@@ -143,6 +143,7 @@ void AddSimVerb(CLI::App& app, int& exitCode) {
   AddSimKomoriVerb(*verb, exitCode);
   AddShinoharaSim(*verb, exitCode);
   AddSimKbaVerb(*verb, exitCode);
+  AddSimTouchscreenVerb(*verb, exitCode);
 }
 
 }  // namespace inkbridge

@@ -49,5 +49,8 @@ void AddDetectVerb(CLI::App& app, int& exitCode);
 // inkbridge sim kba (--arcnet udp:HOST:BASEPORT [--node N] | --tcp PORT) [--colortronic]
 // [--state FILE] [faults]: a KBA console; added to the sim verb.
 void AddSimKbaVerb(CLI::App& sim, int& exitCode);
+// inkbridge sim touchscreen [--udp PORT] [--address A]: the touch-screen computer's receiver;
+// prints "ready udp:A:PORT", then each command received with the ms since the one before.
+void AddSimTouchscreenVerb(CLI::App& sim, int& exitCode);
 
 }  // namespace inkbridge

@@ -1,6 +1,7 @@
 #include "serial/ManWinDriver.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "documents/InkKeyJob.h"
@@ -21,6 +22,7 @@ using ManWinTelegram::kEot;
 
 constexpr std::size_t kCaptureLimit = 1000;  // a stream's capture buffer never holds more
 constexpr std::size_t kTelegramBytes = 4;    // more than this in a reply is a station's telegram
+constexpr const char* kUnableToOpen = "Unable to open COM-port: ";
 
 std::string UnitList(const std::vector<int>& units) {
   std::string text;
@@ -41,21 +43,80 @@ ManWinDriver::ManWinDriver(const LoopConfig& config, std::string applicationFold
       languages_(languages),
       timings_(timings),
       port1_(applicationFolder, config.GetDemoMode(), clock),
-      port2_(applicationFolder, config.GetDemoMode(), clock) {}
+      port2_(applicationFolder, config.GetDemoMode(), clock),
+      syncPort_(applicationFolder, config.GetDemoMode(), clock),
+      touchscreen_(
+          clock, [this](int colour, const std::string& text) { log_.LogText(text, colour); },
+          applicationFolder) {}
 
 ManWinDriver::~ManWinDriver() {
+  // The touch screen is not the serial link: a periodic reset or a Stop leaves its script
+  // running, only the end of the bridge stops it.
+  touchscreen_.Stop();
   Close();
 }
 
-bool ManWinDriver::OpenPort(SerialPort& port, int number, const char* missing, std::string& error) {
+void ManWinDriver::SetTouchscreenDone(std::function<void(int mode)> done) {
+  std::lock_guard lock(touchscreenDoneLock_);
+  touchscreenDone_ = std::move(done);
+}
+
+void ManWinDriver::TouchscreenDone(int mode) {
+  std::lock_guard lock(touchscreenDoneLock_);
+  if (touchscreenDone_) touchscreenDone_(mode);
+}
+
+std::vector<int> ManWinDriver::TouchscreenUnitValues() const {
+  std::lock_guard<std::mutex> lock(capturedLock_);
+  std::vector<int> values(static_cast<std::size_t>(TouchscreenActions::kMaxUnits), 0);
+  for (const auto& [unit, value] : unitValues_) {
+    if (unit >= 0 && unit < TouchscreenActions::kMaxUnits)
+      values[static_cast<std::size_t>(unit)] = value;
+  }
+  return values;
+}
+
+TouchscreenRun ManWinDriver::TouchscreenRunOf(bool afterPreset) const {
+  TouchscreenRun run;
+  run.settings = {config_.GetTouchscreenControl(), config_.GetTouchscreenWidth(),
+                  config_.GetTouchscreenHeight(),  config_.GetTouchscreenIP(),
+                  config_.GetTouchscreenPort(),    config_.GetTouchscreenSync()};
+  run.units = std::clamp(config_.GetUnits(), 0, TouchscreenActions::kMaxUnits);
+  run.unitValues = TouchscreenUnitValues();
+  if (touchscreenActions_ == nullptr) return run;
+  const auto scriptOf = [](const TouchscreenActions::Sequence& sequence) {
+    return TouchscreenScript{
+        sequence.start, {sequence.units.begin(), sequence.units.end()}, sequence.end};
+  };
+  run.scripts.push_back(scriptOf(touchscreenActions_->synchronize()));
+  const TouchscreenActions::Sequence& ductor = touchscreenActions_->ductorPreset();
+  const bool ductorConfigured =
+      !ductor.start.empty() || !ductor.end.empty() ||
+      std::any_of(ductor.units.begin(), ductor.units.end(),
+                  [](const std::string& action) { return !action.empty(); });
+  if (afterPreset && ductorConfigured) run.scripts.push_back(scriptOf(ductor));
+  return run;
+}
+
+bool ManWinDriver::StartTouchscreenSync() {
+  const int mode = config_.GetTouchscreenControl();
+  const auto done = [this, mode] { TouchscreenDone(mode); };
+  if (mode == 1) return touchscreen_.StartKeySequence(TouchscreenRunOf(false), done);
+  if (mode == 2) return touchscreen_.StartScripted(TouchscreenRunOf(false), done);
+  return false;
+}
+
+bool ManWinDriver::OpenPort(SerialPort& port, int number, const char* unable,
+                            std::initializer_list<const char*> missing, std::string& error) {
+  port.SetDemoMode(config_.GetDemoMode());
   std::string portError;
   if (port.Open("COM" + std::to_string(number), 57600, "N", 8, 1, portError, false, false, 8192)) {
     return true;
   }
-  error = "Unable to open COM-port: " + std::to_string(number);
+  error = unable + std::to_string(number);
   shell_.ShowMessage("", error);
   shell_.SetTitle(applicationTitle_ + "  " + error);
-  log_.LogText(missing, kRed);
+  for (const char* line : missing) log_.LogText(line, kRed);
   if (!portError.empty()) log_.LogText(portError, kRed);
   return false;
 }
@@ -65,14 +126,26 @@ bool ManWinDriver::Open(std::string& error) {
   if (config_.GetSwitchboxControl()) log_.LogText("opSB", kBlack);
   Close();
   log_.LogText("/CP", kBlack);
-  port1_.SetDemoMode(config_.GetDemoMode());
-  port2_.SetDemoMode(config_.GetDemoMode());
-  if (!OpenPort(port1_, config_.GetCOM1(), "COM1 no available!", error)) return false;
-  if (!OpenPort(port2_, config_.GetCOM2(), "COM2 no available!", error)) {
+  log_.LogText("/CP sync", kBlack);
+  if (!OpenPort(port1_, config_.GetCOM1(), kUnableToOpen, {"COM1 no available!"}, error)) {
+    return false;
+  }
+  if (!OpenPort(port2_, config_.GetCOM2(), kUnableToOpen, {"COM2 no available!"}, error)) {
     port1_.Close();
     return false;
   }
   log_.LogText("/OP", kBlack);
+  if (config_.GetTouchscreenControl() == 2) {
+    if (!OpenPort(syncPort_, config_.GetCOMSynchronize(), "Unable to open COM-port for sync: ",
+                  {"COM3 no available!", "unable to open man win sync: COM3 no available!"},
+                  error)) {
+      port1_.Close();
+      port2_.Close();
+      return false;
+    }
+    log_.LogText("/OP sync", kBlack);
+    log_.LogText("open man win sync: COM3 !", kBlack);
+  }
   shell_.SetTitle(applicationTitle_);
   StartRelay();
   error.clear();
@@ -83,6 +156,7 @@ void ManWinDriver::Close() {
   StopRelay();
   port1_.Close();
   port2_.Close();
+  syncPort_.Close();
 }
 
 bool ManWinDriver::IsOpen() const {
@@ -108,11 +182,14 @@ void ManWinDriver::StopRelay() {
 }
 
 void ManWinDriver::RelayPass() {
-  Forward(port1_, port2_, capture1_);
-  Forward(port2_, port1_, capture2_);
+  // The stations stay relayed while the synchronisation port is in use too: what that port
+  // hears is only captured, and the two stations must not lose each other meanwhile.
+  Forward(port1_, &port2_, capture1_);
+  Forward(port2_, &port1_, capture2_);
+  if (syncPort_.IsOpen()) Forward(syncPort_, nullptr, captureSync_);
 }
 
-void ManWinDriver::Forward(SerialPort& from, SerialPort& to, Bytes& capture) {
+void ManWinDriver::Forward(SerialPort& from, SerialPort* to, Bytes& capture) {
   const int waiting = from.BytesWaiting();
   if (waiting <= 0) return;
   int got = 0;
@@ -120,17 +197,17 @@ void ManWinDriver::Forward(SerialPort& from, SerialPort& to, Bytes& capture) {
   if (got <= 0) return;
   const Bytes bytes(from.Received().begin(), from.Received().begin() + got);
   std::string error;
-  to.Write(bytes.data(), bytes.size(), error);
+  if (to != nullptr) to->Write(bytes.data(), bytes.size(), error);
   log_.LogFrame(bytes, kRed);
   capture.insert(capture.end(), bytes.begin(), bytes.end());
-  Capture(capture);
+  Capture(capture, to != nullptr ? "Save Val:" : "Save Val s:");
   // A stream that never completes an exchange must not grow for ever.
   if (capture.size() > kCaptureLimit) {
     capture.erase(capture.begin(), capture.end() - static_cast<std::ptrdiff_t>(kCaptureLimit));
   }
 }
 
-void ManWinDriver::Capture(Bytes& capture) {
+void ManWinDriver::Capture(Bytes& capture, const char* savedLine) {
   for (const Bytes& chunk : ManWinTelegram::TakeChunks(capture)) {
     const auto captured =
         ManWinTelegram::ParseChunk(chunk, config_.GetInkKeys(), config_.GetUnits());
@@ -139,12 +216,17 @@ void ManWinDriver::Capture(Bytes& capture) {
       std::lock_guard<std::mutex> lock(capturedLock_);
       using Kind = ManWinTelegram::Captured::Kind;
       if (captured->kind == Kind::kKeys) capturedKeys_[captured->unitIndex] = captured->keys;
-      if (captured->kind == Kind::kFirstText)
+      if (captured->kind == Kind::kFirstText) {
         capturedFirstTexts_[captured->unitIndex] = captured->text;
+        int value = 0;
+        std::from_chars(captured->text.data(), captured->text.data() + captured->text.size(),
+                        value);
+        unitValues_[captured->unitIndex] = value;
+      }
       if (captured->kind == Kind::kSecondText)
         capturedSecondTexts_[captured->unitIndex] = captured->text;
     }
-    log_.LogText("Save Val:", kBlack);
+    log_.LogText(savedLine, kBlack);
     log_.LogFrame(chunk, kGreen);
   }
 }
@@ -287,6 +369,11 @@ int ManWinDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
     std::thread second([&] { Worker(Side::kPort2, job, preset, givenUp2); });
     Worker(Side::kPort1, job, preset, givenUp1);
     second.join();
+  }
+  if (preset) {
+    // Not waited for: the script talks to the console computer, not to the stations, and the
+    // loop must not stand still meanwhile. Outside mode 2 it only logs that it has nothing to do.
+    touchscreen_.StartScripted(TouchscreenRunOf(true), [this] { TouchscreenDone(2); });
   }
   if (givenUp1.empty() && givenUp2.empty()) return kWriteDone;
   if (!givenUp1.empty()) error = "port 1's station did not take unit " + UnitList(givenUp1);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -11,6 +13,8 @@
 #include "app/ConsoleLink.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
+#include "app/TouchscreenActions.h"
+#include "devices/TouchscreenSync.h"
 #include "i18n/LanguageTable.h"
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
@@ -30,6 +34,11 @@ struct ManWinTimings {
 // two MAN stations, port 1 facing one and port 2 the other. While nothing is written it relays
 // every byte from one port to the other and keeps the key telegrams that pass. To write keys it
 // holds the relay and plays the telegram exchange itself on both ports at once.
+//
+// After a preset the console computer's touch screen is synchronised as well, when the
+// touch-screen mode is 2 (scripted): its "SYNCHRONIZE" actions, then its "DUCTORPRESET" actions
+// when any are configured, each unit's "VALUE" being the value that unit's station last sent in
+// a ',' or '-' telegram. The script runs on a worker of its own; the write does not wait for it.
 //
 // A write is reported done only when every unit that had to go reached both stations; a unit a
 // station never took up is a failure, after the other units went on as usual.
@@ -62,16 +71,29 @@ class ManWinDriver final : public ConsoleLink {
   // Units whose keys were captured from the line and not yet read.
   std::vector<int> CapturedUnits() const;
 
+  // The action strings the touch-screen synchronisation replays; none: every action is empty.
+  // actions must outlive the driver.
+  void SetTouchscreenActions(const TouchscreenActions* actions) { touchscreenActions_ = actions; }
+  // Mode 2: the "SYNCHRONIZE" script; mode 1: the key sequence.
+  bool StartTouchscreenSync() override;
+  void SetTouchscreenDone(std::function<void(int mode)> done) override;
+  // The values that stand for "VALUE" in the touch-screen actions, unit 1 first: what each
+  // unit's station last sent in a ',' or '-' telegram, 0 where it sent none.
+  std::vector<int> TouchscreenUnitValues() const;
+
  private:
   using Side = ManWinTelegram::Side;
 
   SerialPort& PortOf(Side side) { return side == Side::kPort1 ? port1_ : port2_; }
-  bool OpenPort(SerialPort& port, int number, const char* missing, std::string& error);
+  // unable: the text the operator reads before the port number; missing: the log lines.
+  bool OpenPort(SerialPort& port, int number, const char* unable,
+                std::initializer_list<const char*> missing, std::string& error);
   void StartRelay();
   void StopRelay();
   void RelayPass();
-  void Forward(SerialPort& from, SerialPort& to, ManWinTelegram::Bytes& capture);
-  void Capture(ManWinTelegram::Bytes& capture);
+  // to: where the bytes go on; null captures them only.
+  void Forward(SerialPort& from, SerialPort* to, ManWinTelegram::Bytes& capture);
+  void Capture(ManWinTelegram::Bytes& capture, const char* savedLine);
 
   bool Send(Side side, const ManWinTelegram::Bytes& bytes);
   // Collects a reply: on port 1 up to 30 empty polls 1 ms apart, on port 2 up to 50 polls
@@ -81,6 +103,9 @@ class ManWinDriver final : public ConsoleLink {
   void Worker(Side side, const InkKeyJob& job, bool preset, std::vector<int>& givenUp);
   bool SelectOn(Side side, int unitIndex);
   bool UnitToSend(const InkKeyJob& job, int unitIndex, bool preset) const;
+  TouchscreenRun TouchscreenRunOf(bool afterPreset) const;
+  // Runs on the touch-screen worker when a synchronisation is through.
+  void TouchscreenDone(int mode);
 
   const LoopConfig& config_;
   std::string applicationTitle_;
@@ -91,6 +116,8 @@ class ManWinDriver final : public ConsoleLink {
   ManWinTimings timings_;
   SerialPort port1_;
   SerialPort port2_;
+  // Opened in touch-screen mode 2 (COM_Synchronize); only listened to.
+  SerialPort syncPort_;
 
   // Held by the relay for each pass and by a write, a selection or a close for their whole run.
   mutable std::mutex relayLock_;
@@ -98,11 +125,20 @@ class ManWinDriver final : public ConsoleLink {
   std::atomic<bool> relayStop_{false};
   ManWinTelegram::Bytes capture1_;
   ManWinTelegram::Bytes capture2_;
+  ManWinTelegram::Bytes captureSync_;
   // What the stations sent each other, per unit, since the last read.
   mutable std::mutex capturedLock_;
   std::map<int, std::vector<std::int32_t>> capturedKeys_;
   std::map<int, std::string> capturedFirstTexts_;
   std::map<int, std::string> capturedSecondTexts_;
+  // The last ',' / '-' value of each unit; kept across reads, for the touch screen.
+  std::map<int, int> unitValues_;
+
+  const TouchscreenActions* touchscreenActions_ = nullptr;
+  std::mutex touchscreenDoneLock_;
+  std::function<void(int mode)> touchscreenDone_;
+  // Last: a worker still running is stopped before anything it uses goes.
+  TouchscreenSync touchscreen_;
 };
 
 }  // namespace inkbridge

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -68,8 +69,14 @@ class FakeDriver final : public ConsoleDriver {
   void CloseLink() override { ++closes; }
   bool LinkOpen() const override { return linkOpen; }
   void ReloadCurrentJob(const std::string& path) override { reloadedJobs.push_back(path); }
-  void LoadSynchronisedKeys(const std::string& path) override {
-    synchronisedKeys.push_back(path);
+  void LoadSynchronisedKeys(const std::string& path) override { synchronisedKeys.push_back(path); }
+  void MarkSynchronised() override { ++marked; }
+  bool StartTouchscreenSync() override {
+    ++touchscreenStarts;
+    return touchscreenStartResult;
+  }
+  void SetTouchscreenDone(std::function<void(int mode)> done) override {
+    touchscreenDone = std::move(done);
   }
   void PollConsole() override { ++polls; }
   std::string RestartRequest() const override { return restart; }
@@ -88,6 +95,11 @@ class FakeDriver final : public ConsoleDriver {
   std::vector<std::string> reloadedJobs;
   std::vector<std::string> synchronisedKeys;
   std::string restart;  // what the console asks the suite after a failure
+  int marked = 0;
+  int touchscreenStarts = 0;
+  bool touchscreenStartResult = true;
+  // What the dialog gave the driver to tell it that a touch-screen run is through.
+  std::function<void(int mode)> touchscreenDone;
   int polls = 0;
   int reads = 0;
   int readBackFiles = 0;

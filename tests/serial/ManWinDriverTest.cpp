@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "DriverSetup.h"
 #include "PseudoTerminal.h"
+#include "app/TouchscreenActions.h"
+#include "devices/DatagramReceiver.h"
 #include "documents/InkKeyJob.h"
 #include "serial/ManWinTelegram.h"
 #include "sim/BackgroundSimulator.h"
@@ -44,16 +47,48 @@ class ManWinDriverTest : public ::testing::Test {
     return settings;
   }
 
-  void Connect() {
+  void Connect(bool withSyncPort = false) {
     std::string reason;
     const std::string dev = setup.folders.applicationFolder + "/dev/";
     ASSERT_TRUE(simulator1.StartOnTerminal(dev + "COM1", reason)) << reason;
     ASSERT_TRUE(simulator2.StartOnTerminal(dev + "COM2", reason)) << reason;
+    if (withSyncPort) {
+      ASSERT_TRUE(simulator3.StartOnTerminal(dev + "COM3", reason)) << reason;
+    }
     link = std::make_unique<ManWinDriver>(setup.config, setup.folders.applicationFolder,
                                           "inkbridge", setup.shell, setup.log, Clock::System(),
                                           setup.languages, ShortTimings());
     std::string error;
     ASSERT_TRUE(link->Open(error)) << error;
+  }
+
+  // A station tells the other the value of a unit (a ',' telegram), and the exchange completes.
+  static void SayUnitValue(BackgroundSimulator& simulator, int unitIndex, std::uint8_t value) {
+    const ManWinTelegram::Bytes said = {ManWinTelegram::kEnq,
+                                        17,
+                                        0x80,
+                                        2,
+                                        1,
+                                        ',',
+                                        0,
+                                        0,
+                                        0,
+                                        4,
+                                        0,
+                                        1,
+                                        0,
+                                        static_cast<std::uint8_t>(unitIndex + 1),
+                                        0,
+                                        value,
+                                        0,
+                                        0,
+                                        0,
+                                        ManWinTelegram::kEot,
+                                        ManWinTelegram::kAck};
+    simulator.host().WithConsole([&](SimulatedConsole& c) {
+      static_cast<ManWinStation&>(c).Say(said);
+      return 0;
+    });
   }
 
   void FillUnit(int unit, std::vector<std::int32_t> values, int status = 1) {
@@ -72,6 +107,8 @@ class ManWinDriverTest : public ::testing::Test {
   ManWinStation station2{Clock::System()};
   BackgroundSimulator simulator1{station1};
   BackgroundSimulator simulator2{station2};
+  ManWinStation station3{Clock::System()};  // on the synchronisation port, when there is one
+  BackgroundSimulator simulator3{station3};
   std::unique_ptr<ManWinDriver> link;
 };
 
@@ -158,6 +195,82 @@ TEST_F(ManWinDriverTest, StartTestSelectsAUnitOnBothStations) {
   }
   EXPECT_FALSE(link->RunDiagnostic("Start Test", result));
   EXPECT_EQ(result, "Communication failure to console!");
+}
+
+TEST_F(ManWinDriverTest, APresetInScriptedModeReplaysTheTouchScreenWithTheUnitsValues) {
+  test::DatagramReceiver receiver;
+  setup.Set("CVTouchscreen_Control", 2);
+  setup.Set("COM_Synchronize", 3);
+  setup.Set("CVTouchscreen_Width", 1280);
+  setup.Set("CVTouchscreen_Height", 1024);
+  setup.Set("CVTouchscreen_Port", receiver.port());
+  setup.config.AssignText("CVTouchscreen_IP", "127.0.0.1", ConfigSource::Ini);
+  TouchscreenActions actions;
+  actions.synchronize().start = "s;2;GO;0";
+  for (std::size_t u = 0; u < 4; ++u) actions.synchronize().units[u] = "u;2;VALUE;0";
+  actions.synchronize().end = "e;2;END;0";
+  actions.ductorPreset().units[0] = "d;1;5;6;0";
+  FillUnit(0, {10, 20, 30, 40});
+  Connect(true);
+  link->SetTouchscreenActions(&actions);
+  std::vector<int> done;
+  std::mutex doneMutex;
+  link->SetTouchscreenDone([&](int mode) {
+    std::lock_guard lock(doneMutex);
+    done.push_back(mode);
+  });
+
+  // Unit 2's value comes from a station through the relay, unit 3's from the synchronisation
+  // port, which is only listened to.
+  SayUnitValue(simulator1, 1, 42);
+  SayUnitValue(simulator3, 2, 7);
+  ASSERT_TRUE(test::WaitUntil(
+      [&] {
+        const std::vector<int> values = link->TouchscreenUnitValues();
+        return values[1] == 42 && values[2] == 7;
+      },
+      3000));
+
+  std::string error;
+  ASSERT_EQ(link->WriteJob(job, JobKind::kPreset, error), ManWinDriver::kWriteDone) << error;
+  // Three units: "U4" is configured but never runs; the ductor preset follows the
+  // synchronisation on the same connection.
+  const std::vector<std::string> expected = {"1280x1024s", "GOk",  "0k",   "42k",
+                                             "7k",         "ENDk", "5x6a", "--c"};
+  std::vector<std::string> got;
+  ASSERT_TRUE(test::WaitUntil(
+      [&] {
+        for (std::string& text : receiver.Take()) got.push_back(std::move(text));
+        return got.size() >= expected.size();
+      },
+      5000));
+  EXPECT_EQ(got, expected);
+  ASSERT_TRUE(test::WaitUntil(
+      [&] {
+        std::lock_guard lock(doneMutex);
+        return !done.empty();
+      },
+      5000));
+  std::lock_guard lock(doneMutex);
+  EXPECT_EQ(done, std::vector<int>{2});
+  EXPECT_TRUE(receiver.Take(100).empty());
+}
+
+TEST_F(ManWinDriverTest, ScriptedModeWithoutItsSynchronisationPortDoesNotStart) {
+  setup.Set("CVTouchscreen_Control", 2);
+  setup.Set("COM_Synchronize", 97);  // no such port, here nor in /dev
+  std::string reason;
+  const std::string dev = setup.folders.applicationFolder + "/dev/";
+  ASSERT_TRUE(simulator1.StartOnTerminal(dev + "COM1", reason)) << reason;
+  ASSERT_TRUE(simulator2.StartOnTerminal(dev + "COM2", reason)) << reason;
+  ManWinDriver driver(setup.config, setup.folders.applicationFolder, "inkbridge", setup.shell,
+                      setup.log, Clock::System(), setup.languages, ShortTimings());
+  std::string error;
+  EXPECT_FALSE(driver.Open(error));
+  EXPECT_EQ(error, "Unable to open COM-port for sync: 97");
+  EXPECT_FALSE(driver.IsOpen());
+  ASSERT_FALSE(setup.shell.messages.empty());
+  EXPECT_EQ(setup.shell.messages.back().second, error);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace inkbridge {
+
+// Receives text datagrams on a UDP port of this machine, as the program on the touch-screen
+// computer does: for the touch-screen simulator and its tests.
+class DatagramListener {
+ public:
+  DatagramListener() = default;
+  ~DatagramListener();
+  DatagramListener(const DatagramListener&) = delete;
+  DatagramListener& operator=(const DatagramListener&) = delete;
+
+  // Binds port (0: any free one) on address (dotted IPv4; "127.0.0.1" by default); false with
+  // the reason when it cannot.
+  bool Bind(int port, std::string& reason, const std::string& address = "127.0.0.1");
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  // The port bound, 0 before.
+  int port() const { return port_; }
+  // The next datagram, waiting at most timeoutMs (0: only what is there); nullopt when none came.
+  std::optional<std::string> Receive(std::int64_t timeoutMs);
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace inkbridge
