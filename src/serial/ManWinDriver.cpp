@@ -215,7 +215,10 @@ void ManWinDriver::Capture(Bytes& capture, const char* savedLine) {
     {
       std::lock_guard<std::mutex> lock(capturedLock_);
       using Kind = ManWinTelegram::Captured::Kind;
-      if (captured->kind == Kind::kKeys) capturedKeys_[captured->unitIndex] = captured->keys;
+      if (captured->kind == Kind::kKeys) {
+        capturedKeys_[captured->unitIndex] = captured->keys;
+        knownKeys_[captured->unitIndex] = captured->keys;
+      }
       if (captured->kind == Kind::kFirstText) {
         capturedFirstTexts_[captured->unitIndex] = captured->text;
         int value = 0;
@@ -284,30 +287,41 @@ Bytes ManWinDriver::ReadReply(Side side, std::size_t wanted, int timeoutMs) {
   return reply;
 }
 
-bool ManWinDriver::UnitToSend(const InkKeyJob& job, int unitIndex, bool preset) const {
-  const InkUnit& unit = job.units[static_cast<std::size_t>(unitIndex)];
-  if (std::all_of(unit.keyStatus.begin(), unit.keyStatus.end(),
-                  [](std::int32_t status) { return status == 0; })) {
-    return false;
+std::vector<int> ManWinDriver::UnitsToSend(const InkKeyJob& job, bool preset) const {
+  std::vector<int> units;
+  const int count = std::min(config_.GetUnits(), InkKeyJob::kUnitCount);
+  std::lock_guard<std::mutex> lock(capturedLock_);
+  for (int u = 0; u < count; ++u) {
+    const InkUnit& unit = job.units[static_cast<std::size_t>(u)];
+    if (std::all_of(unit.keyStatus.begin(), unit.keyStatus.end(),
+                    [](std::int32_t status) { return status == 0; })) {
+      continue;
+    }
+    if (!preset) {
+      if (unit.used == 0) continue;
+      // An update goes only to units whose keys differ from what the stations are known to hold.
+      const auto known = knownKeys_.find(u);
+      if (known != knownKeys_.end() && known->second == UnitValues(job, u)) continue;
+    }
+    units.push_back(u);
   }
-  if (preset) return true;
-  if (unit.used == 0) return false;
-  const bool unchanged = unit.keyCount == unit.savedKeyCount &&
-                         std::equal(unit.keyValues.begin(), unit.keyValues.begin() + unit.keyCount,
-                                    unit.savedKeyValues.begin());
-  return !unchanged;
+  return units;
 }
 
-void ManWinDriver::Worker(Side side, const InkKeyJob& job, bool preset, std::vector<int>& givenUp) {
+std::vector<std::int32_t> ManWinDriver::UnitValues(const InkKeyJob& job, int unitIndex) {
+  std::vector<std::int32_t> values(static_cast<std::size_t>(InkUnit::kMaxKeyEntries));
+  values.resize(static_cast<std::size_t>(job.GetUnitKeys(unitIndex, values)));
+  return values;
+}
+
+void ManWinDriver::Worker(Side side, const InkKeyJob& job, const std::vector<int>& units,
+                          std::vector<int>& givenUp) {
   SerialPort& port = PortOf(side);
   port.Discard();
   Send(side, {kEnq});
   const int inkKeys = config_.GetInkKeys();
-  const int units = std::min(config_.GetUnits(), InkKeyJob::kUnitCount);
-  for (int u = 0; u < units; ++u) {
-    if (!UnitToSend(job, u, preset)) continue;
-    std::vector<std::int32_t> values(static_cast<std::size_t>(InkUnit::kMaxKeyEntries));
-    values.resize(static_cast<std::size_t>(job.GetUnitKeys(u, values)));
+  for (int u : units) {
+    const std::vector<std::int32_t> values = UnitValues(job, u);
     int sends = 0;
     int empty = 0;
     while (sends < kSendsPerUnit) {
@@ -361,14 +375,24 @@ int ManWinDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
     return kWriteDone;
   }
   log_.LogText("loadjob succesful!", kBlack);
+  const std::vector<int> units = UnitsToSend(job, preset);
   std::vector<int> givenUp1;
   std::vector<int> givenUp2;
   {
     // The relay stands still while the bridge itself talks to the stations.
     std::lock_guard<std::mutex> lock(relayLock_);
-    std::thread second([&] { Worker(Side::kPort2, job, preset, givenUp2); });
-    Worker(Side::kPort1, job, preset, givenUp1);
+    std::thread second([&] { Worker(Side::kPort2, job, units, givenUp2); });
+    Worker(Side::kPort1, job, units, givenUp1);
     second.join();
+  }
+  {
+    std::lock_guard<std::mutex> lock(capturedLock_);
+    for (int u : units) {
+      const auto taken = [u](const std::vector<int>& givenUp) {
+        return std::find(givenUp.begin(), givenUp.end(), u + 1) == givenUp.end();
+      };
+      if (taken(givenUp1) && taken(givenUp2)) knownKeys_[u] = UnitValues(job, u);
+    }
   }
   if (preset) {
     // Not waited for: the script talks to the console computer, not to the stations, and the

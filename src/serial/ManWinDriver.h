@@ -100,9 +100,13 @@ class ManWinDriver final : public ConsoleLink {
   // timeoutMs / 50 apart; wanted 0 takes up to 1000 bytes.
   ManWinTelegram::Bytes ReadReply(Side side, std::size_t wanted, int timeoutMs);
   // One port's part of a write; the units it gave up go to givenUp.
-  void Worker(Side side, const InkKeyJob& job, bool preset, std::vector<int>& givenUp);
+  void Worker(Side side, const InkKeyJob& job, const std::vector<int>& units,
+              std::vector<int>& givenUp);
   bool SelectOn(Side side, int unitIndex);
-  bool UnitToSend(const InkKeyJob& job, int unitIndex, bool preset) const;
+  // The units a write sends: every unit with an open key for a preset; for an update the used
+  // units whose keys differ from what the stations are known to hold.
+  std::vector<int> UnitsToSend(const InkKeyJob& job, bool preset) const;
+  static std::vector<std::int32_t> UnitValues(const InkKeyJob& job, int unitIndex);
   TouchscreenRun TouchscreenRunOf(bool afterPreset) const;
   // Runs on the touch-screen worker when a synchronisation is through.
   void TouchscreenDone(int mode);
@@ -129,6 +133,8 @@ class ManWinDriver final : public ConsoleLink {
   // What the stations sent each other, per unit, since the last read.
   mutable std::mutex capturedLock_;
   std::map<int, std::vector<std::int32_t>> capturedKeys_;
+  // What each station is known to hold: the keys both took in a write, or sent each other.
+  std::map<int, std::vector<std::int32_t>> knownKeys_;
   std::map<int, std::string> capturedFirstTexts_;
   std::map<int, std::string> capturedSecondTexts_;
   // The last ',' / '-' value of each unit; kept across reads, for the touch screen.

@@ -137,6 +137,30 @@ TEST_F(ManWinDriverTest, APresetReachesBothStationsThreeTimesPerUnit) {
   EXPECT_EQ(station1.SumErrors() + station2.SumErrors(), 0);
 }
 
+TEST_F(ManWinDriverTest, AnUpdateSendsOnlyTheUnitsWhoseKeysTheStationsDoNotHoldYet) {
+  FillUnit(0, {10, 20, 30, 40});
+  FillUnit(2, {250, 0, 7, 8});
+  Connect();
+  std::string error;
+  ASSERT_EQ(link->WriteJob(job, JobKind::kPreset, error), ManWinDriver::kWriteDone) << error;
+  auto telegrams = [](BackgroundSimulator& simulator) {
+    return simulator.host().WithConsole(
+        [](SimulatedConsole& c) { return static_cast<ManWinStation&>(c).KeyTelegrams(); });
+  };
+  ASSERT_TRUE(test::WaitUntil([&] { return telegrams(simulator2) == 6; }, 2000));
+
+  // The suite corrects unit 3 only; the loaded job carries both units, as an update file does.
+  FillUnit(2, {251, 1, 7, 8});
+  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), ManWinDriver::kWriteDone) << error;
+  EXPECT_TRUE(test::WaitUntil([&] { return telegrams(simulator1) == 9; }, 2000));
+  EXPECT_EQ(Keys(simulator1, 2), (std::vector<int>{251, 1, 7, 8}));
+  EXPECT_EQ(Keys(simulator2, 2), (std::vector<int>{251, 1, 7, 8}));
+
+  // Nothing differs any more: nothing is sent.
+  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), ManWinDriver::kWriteDone) << error;
+  EXPECT_EQ(telegrams(simulator1), 9);
+}
+
 TEST_F(ManWinDriverTest, AStationThatNeverAnswersFailsTheWriteAndTheOtherStillGetsTheKeys) {
   FillUnit(0, {10, 20, 30, 40});
   Connect();
