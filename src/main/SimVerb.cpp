@@ -143,6 +143,7 @@ void AddSimVerb(CLI::App& app, int& exitCode) {
   AddSimKomoriVerb(*verb, exitCode);
   AddShinoharaSim(*verb, exitCode);
   AddSimKbaVerb(*verb, exitCode);
+  AddSimWeb95Verb(*verb, exitCode);
 }
 
 }  // namespace inkbridge

@@ -49,5 +49,8 @@ void AddDetectVerb(CLI::App& app, int& exitCode);
 // inkbridge sim kba (--arcnet udp:HOST:BASEPORT [--node N] | --tcp PORT) [--colortronic]
 // [--state FILE] [faults]: a KBA console; added to the sim verb.
 void AddSimKbaVerb(CLI::App& sim, int& exitCode);
+// inkbridge sim web95 --arcnet udp:HOST:BASEPORT --nodes N,N,... [--state FILE] [faults]: a
+// System 95 web-press console, one ARCNET node per station; added to the sim verb.
+void AddSimWeb95Verb(CLI::App& sim, int& exitCode);
 
 }  // namespace inkbridge
