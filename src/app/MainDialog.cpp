@@ -16,7 +16,7 @@ constexpr int kBlack = 0;
 
 constexpr std::int64_t kTemplateProblemPauseMs = 2500;
 constexpr std::int64_t kLogMarkSeconds = 4 * 3600;
-constexpr std::int64_t kKbaPollPeriodMs = 20;
+constexpr std::int64_t kConsolePollPeriodMs = 20;
 constexpr int kKbaColortronic = 1;
 
 }  // namespace
@@ -38,14 +38,16 @@ MainDialog::MainDialog(MainDialogParts parts)
   loop_.SetHandler(kMsgRunTickNow, [this](MessageParam) {
     if (running_) Tick();
   });
-  loop_.SetHandler(kMsgKbaPoll, [this](MessageParam) { OnKbaPoll(); });
+  loop_.SetHandler(kMsgKbaPoll, [this](MessageParam) { OnConsolePoll(); });
+  loop_.SetHandler(kMsgSystem95Poll, [this](MessageParam) { OnConsolePoll(); });
   shell_.SetTitle(BaseTitle());
   RegisterMessageHandlers();
 }
 
 MainDialog::~MainDialog() {
-  kbaPoll_.Stop();
+  consolePoll_.Stop();
   loop_.SetHandler(kMsgKbaPoll, {});
+  loop_.SetHandler(kMsgSystem95Poll, {});
   loop_.SetTimerHandler({});
   loop_.SetHandler(kMsgTransferBusy, {});
   loop_.SetHandler(kMsgRunTickNow, {});
@@ -126,7 +128,11 @@ bool MainDialog::Start() {
   Log("Start LOOP application:", kGreen, true);
   StartTimers();
   if (kba && !config_.GetDemoMode() && config_.GetKBAConsoleType() == kKbaColortronic) {
-    kbaPoll_.Start(loop_, kMsgKbaPoll, kKbaPollPeriodMs);
+    consolePoll_.Start(loop_, kMsgKbaPoll, kConsolePollPeriodMs);
+  }
+  // The System 95 stations may send their keys on their own; they are taken between transfers.
+  if (profile_.timerId == kTimerWebArcnet && !config_.GetDemoMode()) {
+    consolePoll_.Start(loop_, kMsgSystem95Poll, kConsolePollPeriodMs);
   }
   return true;
 }
@@ -146,7 +152,7 @@ void MainDialog::Stop() {
   if (!running_) return;
   if (UsesRelays()) switchBox_.SwitchToRest(profile_.secondRelayPort);
   KillTimers();
-  kbaPoll_.Stop();
+  consolePoll_.Stop();
   Log("Stop LOOP application:", kGreen);
   running_ = false;
   shell_.SetLoopRunning(false);
@@ -176,8 +182,14 @@ void MainDialog::OnTimer(unsigned timerId) {
     return;
   }
   if (timerId == kTimerArcnetKeepAlive) {
-    // The keep-alive packet itself belongs to the System 95 link; the loop keeps the count.
-    if (keepAliveCounter_ >= config_.GetKeepAliveTimer()) keepAliveCounter_ = 0;
+    // The loop keeps the count; the packet itself is the console's.
+    if (keepAliveCounter_ >= config_.GetKeepAliveTimer()) {
+      if (!config_.GetDemoMode()) {
+        std::lock_guard lock(loopLock_);
+        driver_.SendKeepAlive();
+      }
+      keepAliveCounter_ = 0;
+    }
     ++keepAliveCounter_;
     return;
   }
@@ -382,7 +394,7 @@ void MainDialog::ReportRestartRequest() {
   StatusFile::WriteForSystem(Folder(config_.GetPathCommands()), profile_.system, outcome, clock_);
 }
 
-void MainDialog::OnKbaPoll() {
+void MainDialog::OnConsolePoll() {
   // A transfer has the link to itself; the poll waits for the next round.
   if (!running_ || busy_) return;
   std::lock_guard lock(loopLock_);

@@ -72,6 +72,7 @@ class FakeDriver final : public ConsoleDriver {
     synchronisedKeys.push_back(path);
   }
   void PollConsole() override { ++polls; }
+  void SendKeepAlive() override { keepAliveTimes.push_back(dialogClock->NowMs()); }
   std::string RestartRequest() const override { return restart; }
   std::string ErrorText() const override { return "console said no"; }
 
@@ -89,6 +90,8 @@ class FakeDriver final : public ConsoleDriver {
   std::vector<std::string> synchronisedKeys;
   std::string restart;  // what the console asks the suite after a failure
   int polls = 0;
+  const Clock* dialogClock = nullptr;
+  std::vector<std::int64_t> keepAliveTimes;  // when the loop sent a keep-alive
   int reads = 0;
   int readBackFiles = 0;
   int resets = 0;
@@ -139,6 +142,7 @@ struct Bench {
     logSettings.enabled = true;
     log.Configure(logSettings);
     driver = std::make_unique<FakeDriver>(config);
+    driver->dialogClock = &clock;
   }
 
   AppFolders Folders() const { return AppFolders{applicationFolder, dir / "appdata", "/NR/x/"}; }
