@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -258,6 +260,20 @@ TEST_F(WebArcnetLinkTest, AStationMissingFromTheNetFailsTheWriteBeforeAnythingIs
   // A job that uses no unit of the missing station goes through.
   job.units[3].used = 0;
   EXPECT_EQ(link->WriteJob(job, JobKind::kPreset, error), WebArcnetLink::kWriteDone) << error;
+}
+
+TEST_F(WebArcnetLinkTest, TheNetMapCommandListsTheStationsThatAreThere) {
+  Connect({.silent = false, .missingNodes = {8}, .foreignAnswers = 0});
+  ASSERT_EQ(link->Diagnostics(), std::vector<std::string>{WebArcnetLink::kNetMap});
+  std::string result;
+  ASSERT_TRUE(link->RunDiagnostic(WebArcnetLink::kNetMap, result));
+  // Other programs on this machine may hold ports of the net as well: only ours are checked.
+  std::istringstream words(result.substr(result.find(':') + 1));
+  std::set<int> nodes;
+  for (int node = 0; words >> node;) nodes.insert(node);
+  for (int node : {1, 2, 3, WebArcnetLink::kOwnNode}) EXPECT_TRUE(nodes.contains(node)) << result;
+  EXPECT_FALSE(nodes.contains(8)) << result;
+  EXPECT_FALSE(link->RunDiagnostic("Start Test", result));
 }
 
 TEST_F(WebArcnetLinkTest, KeysSentUnaskedAreStoredAndTheLastUnitCompletesThePress) {
