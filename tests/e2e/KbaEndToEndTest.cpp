@@ -2,6 +2,7 @@
 // against `inkbridge sim kba`, each its own process, talking over UDP ARCNET or TCP on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -196,7 +197,14 @@ TEST(NetmapVerbTest, ListsThePressOnTheNetAndSaysWhyWhenTheDeviceIsMissing) {
   for (std::string line = netmap.ReadLine(5000); !line.empty(); line = netmap.ReadLine(5000)) {
     last = line;
   }
-  EXPECT_EQ(last, "nodes on the net: 101 130");
+  // Other tests' stations may hold ports of this net while it runs: only ours are checked.
+  ASSERT_EQ(last.rfind("nodes on the net:", 0), 0u) << last;
+  std::istringstream words(last.substr(last.find(':') + 1));
+  std::vector<int> nodes;
+  for (int node = 0; words >> node;) nodes.push_back(node);
+  EXPECT_NE(std::find(nodes.begin(), nodes.end(), 101), nodes.end()) << last;
+  EXPECT_NE(std::find(nodes.begin(), nodes.end(), 130), nodes.end()) << last;
+  EXPECT_LT(nodes.size(), 32u) << "not every node of the net is there: " << last;
   ASSERT_TRUE(test::WaitUntil([&] { return !netmap.Alive(); }, 5000));
   EXPECT_EQ(netmap.End(), 0);
 
