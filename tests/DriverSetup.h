@@ -10,6 +10,7 @@
 #include "app/Shell.h"
 #include "i18n/LanguageTable.h"
 #include "log/ActivityLog.h"
+#include "log/LogDecoder.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 
@@ -71,6 +72,19 @@ class DriverSetup {
     FileSystem::CreateFolders(FileSystem::Parent(full));
     FileSystem::WriteBytes(full, text);
     return full;
+  }
+
+  // Every record of the activity log under the application folder, as plain text, a line each.
+  std::string LoggedText() const {
+    std::string all;
+    const std::string folder = root / "app/Logs";
+    for (const auto& file : FileSystem::List(folder, "*logLOOP.html")) {
+      auto bytes = FileSystem::ReadBytes(FileSystem::Join(folder, file.name)).value_or("");
+      for (const auto& record : LogDecoder::Decode(bytes, true).records) {
+        all += LogDecoder::PlainText(record.html) + "\n";
+      }
+    }
+    return all;
   }
 
   std::string CurrentKeysFile() const { return root / "x/currentjob/currentkeys.xml"; }

@@ -66,8 +66,10 @@ class ConsoleDriver {
   // Komori: the side of the last job written (0 none, 1 front, 2 back, 3 both), for the
   // optimised-transfer files.
   virtual int TransferSide() const { return 0; }
-  // The console's poll between transfers (see ConsoleLink::Poll).
+  // The console's poll between transfers (see ConsoleLink::Poll and TakeUnsolicited).
   virtual void PollConsole() {}
+  // The console's keep-alive packet, when it has one (see ConsoleLink::SendKeepAlive).
+  virtual void SendKeepAlive() {}
   // The restart the console asks the suite for after the last exchange; empty for none.
   virtual std::string RestartRequest() const { return ""; }
   // The console's diagnostic commands and one run by name (see ConsoleLink).

@@ -33,6 +33,12 @@ class ConsoleLink {
   // The poll of a console that wants to hear from the bridge between transfers; called on the
   // loop thread while no transfer runs.
   virtual void Poll() {}
+  // The keep-alive packet of a console that wants one at the configured interval; false with the
+  // reason when it did not go out. Consoles without one have nothing to send.
+  virtual bool SendKeepAlive(std::string& /*error*/) { return true; }
+  // Between transfers: keys the console sent on its own, stored into the job. True when they
+  // completed the press, so the suite's ink-key file is to be written anew from them.
+  virtual bool TakeUnsolicited(InkKeyJob& /*job*/) { return false; }
   // Not empty when the last exchange found the console gone and the suite should restart the
   // connection: the text for the status file.
   virtual std::string RestartRequest() const { return ""; }

@@ -220,6 +220,18 @@ bool DocumentDriver::LinkOpen() const {
   return link_->IsOpen();
 }
 
+void DocumentDriver::PollConsole() {
+  link_->Poll();
+  if (!link_->TakeUnsolicited(job_)) return;
+  if (monitor_ != nullptr) monitor_->RecordRead(KeysSnapshot::Of(job_, "", true));
+  if (!WriteReadBackFile()) log_.LogText(error_, kRed);
+}
+
+void DocumentDriver::SendKeepAlive() {
+  std::string error;
+  if (!link_->SendKeepAlive(error)) log_.LogText(error, kRed);
+}
+
 bool DocumentDriver::RunDiagnostic(const std::string& name, std::string& result) {
   if (!OpenLink()) {
     result = "The console link is not open: " + ErrorText();

@@ -66,7 +66,10 @@ class DocumentDriver final : public ConsoleDriver {
 
   // The last job sent, back into the job model (for links that ask for it on open).
   void ReloadLastJob();
-  void PollConsole() override { link_->Poll(); }
+  // The poll, then whatever the console sent on its own; a completed press is passed on to the
+  // suite at once.
+  void PollConsole() override;
+  void SendKeepAlive() override;
   std::string RestartRequest() const override { return link_->RestartRequest(); }
   std::string ErrorText() const override { return error_; }
   void SetKeyMonitor(InkKeyMonitor* monitor) override { monitor_ = monitor; }

@@ -16,7 +16,7 @@ constexpr int kBlack = 0;
 
 constexpr std::int64_t kTemplateProblemPauseMs = 2500;
 constexpr std::int64_t kLogMarkSeconds = 4 * 3600;
-constexpr std::int64_t kKbaPollPeriodMs = 20;
+constexpr std::int64_t kConsolePollPeriodMs = 20;
 constexpr int kKbaColortronic = 1;
 constexpr int kTouchscreenKeys = 1;
 constexpr int kTouchscreenScripted = 2;
@@ -40,7 +40,8 @@ MainDialog::MainDialog(MainDialogParts parts)
   loop_.SetHandler(kMsgRunTickNow, [this](MessageParam) {
     if (running_) Tick();
   });
-  loop_.SetHandler(kMsgKbaPoll, [this](MessageParam) { OnKbaPoll(); });
+  loop_.SetHandler(kMsgKbaPoll, [this](MessageParam) { OnConsolePoll(); });
+  loop_.SetHandler(kMsgSystem95Poll, [this](MessageParam) { OnConsolePoll(); });
   loop_.SetHandler(kMsgTouchscreenDone,
                    [this](MessageParam mode) { OnTouchscreenDone(static_cast<int>(mode)); });
   driver_.SetTouchscreenDone(
@@ -50,10 +51,11 @@ MainDialog::MainDialog(MainDialogParts parts)
 }
 
 MainDialog::~MainDialog() {
-  kbaPoll_.Stop();
+  consolePoll_.Stop();
   driver_.SetTouchscreenDone({});
   loop_.SetHandler(kMsgTouchscreenDone, {});
   loop_.SetHandler(kMsgKbaPoll, {});
+  loop_.SetHandler(kMsgSystem95Poll, {});
   loop_.SetTimerHandler({});
   loop_.SetHandler(kMsgTransferBusy, {});
   loop_.SetHandler(kMsgRunTickNow, {});
@@ -134,7 +136,11 @@ bool MainDialog::Start() {
   Log("Start LOOP application:", kGreen, true);
   StartTimers();
   if (kba && !config_.GetDemoMode() && config_.GetKBAConsoleType() == kKbaColortronic) {
-    kbaPoll_.Start(loop_, kMsgKbaPoll, kKbaPollPeriodMs);
+    consolePoll_.Start(loop_, kMsgKbaPoll, kConsolePollPeriodMs);
+  }
+  // The System 95 stations may send their keys on their own; they are taken between transfers.
+  if (profile_.timerId == kTimerWebArcnet && !config_.GetDemoMode()) {
+    consolePoll_.Start(loop_, kMsgSystem95Poll, kConsolePollPeriodMs);
   }
   return true;
 }
@@ -154,7 +160,7 @@ void MainDialog::Stop() {
   if (!running_) return;
   if (UsesRelays()) switchBox_.SwitchToRest(profile_.secondRelayPort);
   KillTimers();
-  kbaPoll_.Stop();
+  consolePoll_.Stop();
   Log("Stop LOOP application:", kGreen);
   running_ = false;
   shell_.SetLoopRunning(false);
@@ -184,8 +190,14 @@ void MainDialog::OnTimer(unsigned timerId) {
     return;
   }
   if (timerId == kTimerArcnetKeepAlive) {
-    // The keep-alive packet itself belongs to the System 95 link; the loop keeps the count.
-    if (keepAliveCounter_ >= config_.GetKeepAliveTimer()) keepAliveCounter_ = 0;
+    // The loop keeps the count; the packet itself is the console's.
+    if (keepAliveCounter_ >= config_.GetKeepAliveTimer()) {
+      if (!config_.GetDemoMode()) {
+        std::lock_guard lock(loopLock_);
+        driver_.SendKeepAlive();
+      }
+      keepAliveCounter_ = 0;
+    }
     ++keepAliveCounter_;
     return;
   }
@@ -413,7 +425,7 @@ void MainDialog::ReportRestartRequest() {
   StatusFile::WriteForSystem(Folder(config_.GetPathCommands()), profile_.system, outcome, clock_);
 }
 
-void MainDialog::OnKbaPoll() {
+void MainDialog::OnConsolePoll() {
   // A transfer has the link to itself; the poll waits for the next round.
   if (!running_ || busy_) return;
   std::lock_guard lock(loopLock_);

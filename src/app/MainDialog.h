@@ -105,7 +105,8 @@ class MainDialog {
   void ReturnRelaysToRest();
   // The console asked the suite to restart the connection: the status file says so.
   void ReportRestartRequest();
-  void OnKbaPoll();
+  // The poll of a console between transfers (KBA Colortronic, System 95).
+  void OnConsolePoll();
   // Around each console exchange, unless the box is not used (always in DemoMode).
   void RelaysToConsole();
   void RelaysToRest();
@@ -158,8 +159,9 @@ class MainDialog {
   int keepAliveCounter_ = 0;
   KeepAliveFile keepAliveFile_;
   std::function<void(std::vector<WatchPattern>)> scanSystemRefresh_;
-  // Colortronic consoles want to hear from the bridge between transfers.
-  PeriodicPoster kbaPoll_;
+  // Colortronic consoles want to hear from the bridge between transfers; System 95 stations are
+  // listened to between them.
+  PeriodicPoster consolePoll_;
   // Last, so the handlers go before anything they use.
   ScopedHandlers messageHandlers_{loop_};
 };

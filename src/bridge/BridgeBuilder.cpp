@@ -8,6 +8,7 @@
 #include "bridge/MissingConsoleLink.h"
 #include "komori/KomoriLink.h"
 #include "network/KbaLink.h"
+#include "network/WebArcnetLink.h"
 #include "serial/LoopLinkDriver.h"
 #include "serial/ManWinDriver.h"
 #include "serial/ShinoharaDriver.h"
@@ -59,6 +60,11 @@ std::unique_ptr<ConsoleLink> BridgeBuilder::LinkFor(const ConsoleProfile& profil
   }
   if (PressSystem::IsKba(config_.GetSystem())) {
     return std::make_unique<KbaLink>(config_, log_, clock_);
+  }
+  // System 90 (PressType 0) works on the serial line and has no driver in this build yet.
+  if (PressSystem::Is(config_.GetSystem(), PressSystem::kManLoopWeb) &&
+      config_.GetPressType() == 1) {
+    return std::make_unique<WebArcnetLink>(config_, log_, clock_);
   }
   return std::make_unique<MissingConsoleLink>("no console driver for " + profile.console +
                                               " in this build");

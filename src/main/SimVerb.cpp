@@ -144,6 +144,7 @@ void AddSimVerb(CLI::App& app, int& exitCode) {
   AddShinoharaSim(*verb, exitCode);
   AddSimKbaVerb(*verb, exitCode);
   AddSimTouchscreenVerb(*verb, exitCode);
+  AddSimWeb95Verb(*verb, exitCode);
 }
 
 }  // namespace inkbridge

@@ -52,5 +52,8 @@ void AddSimKbaVerb(CLI::App& sim, int& exitCode);
 // inkbridge sim touchscreen [--udp PORT] [--address A]: the touch-screen computer's receiver;
 // prints "ready udp:A:PORT", then each command received with the ms since the one before.
 void AddSimTouchscreenVerb(CLI::App& sim, int& exitCode);
+// inkbridge sim web95 --arcnet udp:HOST:BASEPORT --nodes N,N,... [--state FILE] [faults]: a
+// System 95 web-press console, one ARCNET node per station; added to the sim verb.
+void AddSimWeb95Verb(CLI::App& sim, int& exitCode);
 
 }  // namespace inkbridge

@@ -138,16 +138,32 @@ int ArcnetWebLink::Receive(std::vector<std::uint8_t>& buffer, std::string& text,
     text = "failed overlResult Errorcode " + Signed(code) + ".";
     return 0;
   }
+  if (packet.size() > ArcnetTransport::kHeaderSize) {
+    char line[64];
+    std::snprintf(line, sizeof line, "start PCK %X %X __ %X", packet[0], packet[1], expectedNode);
+    text = line;
+  }
+  return Unwrap(packet, buffer);
+}
+
+int ArcnetWebLink::Unwrap(const std::vector<std::uint8_t>& packet,
+                          std::vector<std::uint8_t>& buffer) {
   lastSource_ = packet.empty() ? 0 : packet[0];
   if (packet.size() <= ArcnetTransport::kHeaderSize) {
     buffer = packet;
-    return static_cast<int>(packet.size());
+  } else {
+    buffer.assign(packet.begin() + ArcnetTransport::kHeaderSize, packet.end());
   }
-  char line[64];
-  std::snprintf(line, sizeof line, "start PCK %X %X __ %X", packet[0], packet[1], expectedNode);
-  text = line;
-  buffer.assign(packet.begin() + ArcnetTransport::kHeaderSize, packet.end());
   return static_cast<int>(buffer.size());
+}
+
+int ArcnetWebLink::TakeWaiting(std::vector<std::uint8_t>& buffer) {
+  buffer.clear();
+  if (transport_ == nullptr) return 0;
+  std::vector<std::uint8_t> packet;
+  std::uint32_t code = 0;
+  if (transport_->Read(packet, 0, code) != ArcnetIo::kDone) return 0;
+  return Unwrap(packet, buffer);
 }
 
 int ArcnetWebLink::ReceiveChecked(std::vector<std::uint8_t>& buffer, std::string& text,

@@ -47,6 +47,8 @@ class ArcnetWebLink {
   // The payload of the next packet (a packet of 6 bytes or fewer whole); 0 on failure. text gets
   // "start PCK source destination __ expected" for a packet with a payload.
   int Receive(std::vector<std::uint8_t>& buffer, std::string& text, int expectedNode);
+  // The payload of a packet that is already waiting, without waiting for one; 0 when none is.
+  int TakeWaiting(std::vector<std::uint8_t>& buffer);
   // As Receive, and 0 for a packet from node 0 or a node above kHighestStation.
   int ReceiveChecked(std::vector<std::uint8_t>& buffer, std::string& text, int expectedNode);
   // The get-net-map request alone: the adapter's status.
@@ -55,6 +57,8 @@ class ArcnetWebLink {
 
  private:
   void Log(const std::string& text, int colour);
+  // The payload of a packet (a packet of 6 bytes or fewer whole), remembering its source.
+  int Unwrap(const std::vector<std::uint8_t>& packet, std::vector<std::uint8_t>& buffer);
 
   ActivityLog& log_;
   Clock& clock_;

@@ -67,8 +67,17 @@ class FakeConsoleLink final : public ConsoleLink {
     return true;
   }
 
+  bool TakeUnsolicited(InkKeyJob& job) override {
+    if (unsolicited.empty()) return false;
+    job.SetUnitKeys(0, unsolicited, 1);
+    unsolicited.clear();
+    return completesPress;
+  }
+
   bool openResult = true;
   bool open = false;
+  std::vector<std::int32_t> unsolicited;  // keys unit 1 sends on its own at the next poll
+  bool completesPress = false;
   int writeResult = 0;
   std::string writeError;
   bool readResult = true;
@@ -438,6 +447,19 @@ TEST_F(DocumentDriverTest, WriteReadBackFileWritesInkKeysAndItsArchiveCopy) {
   FileSystem::WriteBytes(setup.folders.TemplateFile(), "<JDF><Broken");
   EXPECT_FALSE(driver.WriteReadBackFile());
   EXPECT_EQ(driver.ErrorText(), DocumentDriver::kTemplateProblem);
+}
+
+TEST_F(DocumentDriverTest, KeysTheConsoleSentOnItsOwnReachTheSuiteOnceThePressIsComplete) {
+  setup.Set("InkKeys", 2);
+  DocumentDriver& driver = Driver();
+  link().unsolicited = {100, 50};
+  driver.PollConsole();
+  EXPECT_FALSE(FileSystem::Exists(setup.ReadBackFile()));
+  link().unsolicited = {250, 50};
+  link().completesPress = true;
+  driver.PollConsole();
+  const std::string written = TextFile::ReadWholeFile(setup.ReadBackFile(), setup.clock);
+  EXPECT_NE(written.find("ZoneSettingsX=\"1.000 0.200\""), std::string::npos) << written;
 }
 
 TEST_F(DocumentDriverTest, LinkOpenCloseAndReset) {

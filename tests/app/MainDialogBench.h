@@ -79,6 +79,7 @@ class FakeDriver final : public ConsoleDriver {
     touchscreenDone = std::move(done);
   }
   void PollConsole() override { ++polls; }
+  void SendKeepAlive() override { keepAliveTimes.push_back(dialogClock->NowMs()); }
   std::string RestartRequest() const override { return restart; }
   std::string ErrorText() const override { return "console said no"; }
 
@@ -101,6 +102,8 @@ class FakeDriver final : public ConsoleDriver {
   // What the dialog gave the driver to tell it that a touch-screen run is through.
   std::function<void(int mode)> touchscreenDone;
   int polls = 0;
+  const Clock* dialogClock = nullptr;
+  std::vector<std::int64_t> keepAliveTimes;  // when the loop sent a keep-alive
   int reads = 0;
   int readBackFiles = 0;
   int resets = 0;
@@ -151,6 +154,7 @@ struct Bench {
     logSettings.enabled = true;
     log.Configure(logSettings);
     driver = std::make_unique<FakeDriver>(config);
+    driver->dialogClock = &clock;
   }
 
   AppFolders Folders() const { return AppFolders{applicationFolder, dir / "appdata", "/NR/x/"}; }

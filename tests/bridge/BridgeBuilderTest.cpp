@@ -10,6 +10,7 @@
 #include "documents/JobFiles.h"
 #include "komori/KomoriLink.h"
 #include "network/KbaLink.h"
+#include "network/WebArcnetLink.h"
 #include "platform/FileSystem.h"
 #include "serial/LoopLinkDriver.h"
 
@@ -94,7 +95,26 @@ TEST(BridgeBuilderTest, EachSystemGetsItsConsolesVariants) {
 bool HasConsoleLink(const SystemCase& c) {
   const std::string system = c.system;
   return system == "MAN LoopLink" || system == "Shinohara" || system == "Komori" ||
-         PressSystem::IsKba(system);
+         PressSystem::IsKba(system) || (system == "MAN LoopWeb" && c.pressType == 1);
+}
+
+TEST(BridgeBuilderTest, TheSystem95ConsoleGetsItsArcnetLinkOutsideDemoMode) {
+  for (const bool demo : {false, true}) {
+    DriverSetup setup;
+    Configure(setup,
+              {"MAN LoopWeb", 1, 0, 0, "", JobVariant::ManLoopWebArcnet(),
+               SelectionVariant::ManLoopWebArcnet()},
+              demo);
+    const auto driver = Build(setup);
+    auto* document = dynamic_cast<DocumentDriver*>(driver.get());
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(dynamic_cast<WebArcnetLink*>(&document->link()) != nullptr, !demo);
+    if (demo) continue;
+    // No DriverName is configured: the link says so instead of pretending.
+    EXPECT_FALSE(driver->OpenLink());
+    EXPECT_NE(driver->ErrorText().find("Incorrect drive name or node id"), std::string::npos)
+        << driver->ErrorText();
+  }
 }
 
 TEST(BridgeBuilderTest, KomoriGetsItsSerialLinkOutsideDemoMode) {

@@ -2,6 +2,7 @@
 // against `inkbridge sim kba`, each its own process, talking over UDP ARCNET or TCP on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -9,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "InkKeyZones.h"
+#include "InstallationFolder.h"
 #include "ProgramRun.h"
 #include "TempFolder.h"
 #include "documents/KeyConversion.h"
 #include "documents/TextFile.h"
-#include "documents/XmlNode.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {
@@ -49,43 +51,9 @@ std::vector<std::vector<int>> PressKeys(const std::string& stateFile) {
   return units;
 }
 
-// The units of an ink-key file in print order (front separations first), each zone as text.
-std::vector<std::vector<std::string>> Zones(const std::string& file) {
-  std::vector<std::vector<std::string>> units;
-  XmlNode root;
-  if (!root.Load(FileSystem::ReadBytes(file).value_or(""))) return units;
-  for (const char* side : {"Front", "Back"}) {
-    XmlNode* partition = root.FindDescendantWithAttribute("InkZoneProfile", "Side", side, 0);
-    if (partition == nullptr) continue;
-    for (const auto& child : partition->children()) {
-      if (child->FindAttribute("ZoneSettingsX") == nullptr) continue;
-      std::istringstream words(child->GetAttributeValue("ZoneSettingsX"));
-      std::vector<std::string> zones;
-      for (std::string zone; words >> zone;) zones.push_back(zone);
-      units.push_back(zones);
-    }
-  }
-  return units;
-}
-
-class KbaEndToEndTest : public ::testing::TestWithParam<Installation> {
+class KbaEndToEndTest : public ::testing::TestWithParam<Installation>,
+                        protected test::InstallationFolder {
  protected:
-  KbaEndToEndTest() {
-    const char* folders[] = {"Logs",
-                             "Templates",
-                             "exchange/preset",
-                             "exchange/keyout",
-                             "exchange/keyin",
-                             "exchange/density/tmp",
-                             "exchange/commands",
-                             "exchange/currentjob",
-                             "suite/documents",
-                             "suite/appdata"};
-    for (const char* f : folders) FileSystem::CreateFolders(dir / f);
-    FileSystem::CopyFile(std::string(INKBRIDGE_SOURCE_DIR) + "/Templates/CVL_template.XML",
-                         dir / "Templates/CVL_template.XML");
-  }
-
   // Starts the simulated press; extra adds its faults. False when it did not get ready.
   bool StartPress(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> args = {"sim",     "kba",      "--keys", std::to_string(kKeys),
@@ -110,11 +78,8 @@ class KbaEndToEndTest : public ::testing::TestWithParam<Installation> {
   void StartBridge() {
     std::string ini =
         "[GENERAL]\r\nDemoMode=0\r\nPresetActive=1\r\nAvailableLogs=1\r\nUnits=6\r\n"
-        "InkKeys=34\r\nMaxRange=100\r\nSyncDelay=0\r\nSwitchbox_Control=0\r\n"
-        "PathPresetRCV=exchange\\preset\r\nPathLoopKeysRCV=exchange\\keyout\r\n"
-        "PathLoopKeysSND=exchange\\keyin\r\nPathScanRCV=exchange\\density\\tmp\r\n"
-        "PathScanSND=exchange\\density\r\nPathCommands=exchange\\commands\r\n"
-        "PathCurrentJob=exchange\\currentjob\r\n";
+        "InkKeys=34\r\nMaxRange=100\r\nSyncDelay=0\r\nSwitchbox_Control=0\r\n";
+    ini += kExchangePaths;
     ini += std::string("KBA_ConsoleType=") + (GetParam().colortronic ? "1" : "0") + "\r\n";
     if (GetParam().tcp) {
       ini +=
@@ -131,23 +96,9 @@ class KbaEndToEndTest : public ::testing::TestWithParam<Installation> {
     ASSERT_TRUE(test::WaitUntil([&] { return Logged("Start LOOP application:"); }, 10000));
   }
 
-  bool Logged(const std::string& text) {
-    for (const auto& line : test::LogTexts(dir / "Logs")) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
-  // Drops a file the way the suite does: written under another name, then renamed into place.
-  void Drop(const std::string& relative, const std::string& text) {
-    ASSERT_TRUE(FileSystem::WriteBytes(dir / (relative + ".part"), text));
-    ASSERT_TRUE(FileSystem::ReplaceFile(dir / (relative + ".part"), dir / relative));
-  }
-
   std::string StateFile() { return dir / "press-keys.txt"; }
   std::string StatusFile() { return dir / "exchange/commands/statusCVLoopKBANet.xml"; }
 
-  TempFolder dir;
   std::optional<Program> press_;
   std::optional<Program> bridge_;
   int base_ = 0;
@@ -163,7 +114,7 @@ TEST_P(KbaEndToEndTest, ReadBackGivesThePressKeysAndAPresetLandsExactly) {
   const std::string inkKeys = dir / "exchange/keyin/InkKeys.xml";
   ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(inkKeys); }, 10000));
   const auto press = PressKeys(StateFile());
-  const auto read = Zones(inkKeys);
+  const auto read = test::InkKeyZones(inkKeys);
   ASSERT_EQ(read.size(), static_cast<std::size_t>(kUnits));
   for (int u = 0; u < kUnits; ++u) {
     ASSERT_EQ(read[u].size(), static_cast<std::size_t>(kKeys));
@@ -180,7 +131,7 @@ TEST_P(KbaEndToEndTest, ReadBackGivesThePressKeysAndAPresetLandsExactly) {
   Drop("exchange/preset/job.xml", preset);
   ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(StatusFile()); }, 10000));
   EXPECT_EQ(test::TransferResult(StatusFile()), "OK");
-  const auto job = Zones(dir / "Templates/CVL_PresetHistory.xml");
+  const auto job = test::InkKeyZones(dir / "Templates/CVL_PresetHistory.xml");
   const auto after = PressKeys(StateFile());
   ASSERT_EQ(job.size(), static_cast<std::size_t>(kUnits));
   for (int u = 0; u < kUnits; ++u) {
@@ -246,7 +197,14 @@ TEST(NetmapVerbTest, ListsThePressOnTheNetAndSaysWhyWhenTheDeviceIsMissing) {
   for (std::string line = netmap.ReadLine(5000); !line.empty(); line = netmap.ReadLine(5000)) {
     last = line;
   }
-  EXPECT_EQ(last, "nodes on the net: 101 130");
+  // Other tests' stations may hold ports of this net while it runs: only ours are checked.
+  ASSERT_EQ(last.rfind("nodes on the net:", 0), 0u) << last;
+  std::istringstream words(last.substr(last.find(':') + 1));
+  std::vector<int> nodes;
+  for (int node = 0; words >> node;) nodes.push_back(node);
+  EXPECT_NE(std::find(nodes.begin(), nodes.end(), 101), nodes.end()) << last;
+  EXPECT_NE(std::find(nodes.begin(), nodes.end(), 130), nodes.end()) << last;
+  EXPECT_LT(nodes.size(), 32u) << "not every node of the net is there: " << last;
   ASSERT_TRUE(test::WaitUntil([&] { return !netmap.Alive(); }, 5000));
   EXPECT_EQ(netmap.End(), 0);
 

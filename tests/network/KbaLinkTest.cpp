@@ -14,7 +14,6 @@
 #include "DriverSetup.h"
 #include "PseudoTerminal.h"
 #include "documents/InkKeyJob.h"
-#include "log/LogDecoder.h"
 #include "platform/TcpLineHost.h"
 #include "platform/UdpArcnetTransport.h"
 #include "sim/KbaArcnetHost.h"
@@ -145,17 +144,7 @@ class KbaLinkTest : public ::testing::TestWithParam<Setup> {
     return std::vector<int>(u.keyValues.begin(), u.keyValues.begin() + u.keyCount);
   }
 
-  std::string Logged() {
-    std::string all;
-    const std::string folder = setup.root / "app/Logs";
-    for (const auto& file : FileSystem::List(folder, "*logLOOP.html")) {
-      auto bytes = FileSystem::ReadBytes(FileSystem::Join(folder, file.name)).value_or("");
-      for (const auto& record : LogDecoder::Decode(bytes, true).records) {
-        all += LogDecoder::PlainText(record.html) + "\n";
-      }
-    }
-    return all;
-  }
+  std::string Logged() const { return setup.LoggedText(); }
 
   test::DriverSetup setup;
   std::unique_ptr<Press> press;

@@ -1,0 +1,155 @@
+// A "MAN LoopWeb" System 95 installation as a press operator runs it: `inkbridge run` against
+// `inkbridge sim web95`, each its own process, the stations on UDP ARCNET over loopback.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "InkKeyZones.h"
+#include "InstallationFolder.h"
+#include "ProgramRun.h"
+#include "documents/KeyConversion.h"
+#include "platform/FileSystem.h"
+
+namespace inkbridge {
+namespace {
+
+using test::Program;
+
+constexpr int kUnits = 6;
+constexpr int kKeys = 34;
+constexpr int kMaxRange = 1000;
+// Units 1..4 print on the upper stations, 5 and 6 on the lower ones.
+constexpr const char* kNodeIds = "1,2,4,5,9,9,9,9,9,9,6,7";
+constexpr const char* kStations = "1,2,4,5,6,7";
+
+// The keys each unit id holds, as the simulator last wrote them.
+std::map<int, std::vector<int>> PressKeys(const std::string& stateFile) {
+  std::map<int, std::vector<int>> units;
+  std::istringstream lines(FileSystem::ReadBytes(stateFile).value_or(""));
+  std::string line;
+  while (std::getline(lines, line)) {
+    // "node N unit U side S ductor D: k1 k2 ..."
+    std::istringstream head(line.substr(0, line.find(':')));
+    std::string word;
+    int node = 0;
+    int unit = 0;
+    head >> word >> node >> word >> unit;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    std::vector<int> keys;
+    for (int key = 0; words >> key;) keys.push_back(key);
+    units[unit] = keys;
+  }
+  return units;
+}
+
+class Web95EndToEndTest : public ::testing::Test, protected test::InstallationFolder {
+ protected:
+  bool StartPress(const std::vector<std::string>& extra = {}) {
+    std::random_device random;
+    base_ = 20000 + static_cast<int>(random() % 30000);
+    std::vector<std::string> args = {
+        "sim",     "web95",   "--arcnet", "udp:127.0.0.1:" + std::to_string(base_),
+        "--nodes", kStations, "--state",  StateFile()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    press_.emplace(args);
+    return press_->ReadLine(10000).rfind("ready ", 0) == 0;
+  }
+
+  void StartBridge() {
+    std::string ini =
+        "[GENERAL]\r\nDemoMode=0\r\nPresetActive=1\r\nAvailableLogs=1\r\nSystem=MAN LoopWeb\r\n"
+        "PressType=1\r\nUnits=6\r\nPerfector=4\r\nInkKeys=34\r\nMaxRange=1000\r\nSyncDelay=0\r\n"
+        "MachineID=53\r\nUnitIDs=11,12,13,14,15,16\r\nKeepAliveTimer=1\r\nSwitchbox_Control=0\r\n";
+    ini += "UnitsNodeIDs=" + std::string(kNodeIds) + "\r\n";
+    ini += "DriverName=udp:127.0.0.1:" + std::to_string(base_) + "\r\n";
+    ini += kExchangePaths;
+    ASSERT_TRUE(FileSystem::WriteBytes(dir / "CVLoopMAN.ini", ini));
+    bridge_.emplace(std::vector<std::string>{"run", "--family", "man"}, dir.path(),
+                    std::vector<std::string>{"INKBRIDGE_DOCUMENTS=" + (dir / "suite/documents"),
+                                             "INKBRIDGE_APPDATA=" + (dir / "suite/appdata")});
+    ASSERT_TRUE(test::WaitUntil([&] { return Logged("Start LOOP application:"); }, 10000));
+  }
+
+  static std::string Preset() {
+    return FileSystem::ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/demo/preset.xml")
+        .value_or("");
+  }
+
+  std::string StateFile() { return dir / "press-keys.txt"; }
+  std::string StatusFile() { return dir / "exchange/commands/statusCVLoopMAN.xml"; }
+
+  std::optional<Program> press_;
+  std::optional<Program> bridge_;
+  int base_ = 0;
+};
+
+TEST_F(Web95EndToEndTest, APresetLandsOnTheStationsAndReadBackGivesItsKeys) {
+  ASSERT_TRUE(StartPress());
+  StartBridge();
+
+  const std::string preset = Preset();
+  ASSERT_FALSE(preset.empty());
+  Drop("exchange/preset/job.xml", preset);
+  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(StatusFile()); }, 15000));
+  EXPECT_EQ(test::TransferResult(StatusFile()), "OK");
+  const auto job = test::InkKeyZones(dir / "Templates/CVL_PresetHistory.xml");
+  auto press = PressKeys(StateFile());
+  ASSERT_EQ(job.size(), static_cast<std::size_t>(kUnits));
+  for (int u = 0; u < kUnits; ++u) {
+    const std::vector<int>& held = press[11 + u];
+    ASSERT_EQ(held.size(), static_cast<std::size_t>(kKeys)) << "unit " << u + 1;
+    for (int k = 0; k < kKeys; ++k) {
+      std::int32_t expected[2] = {0, 0};
+      KeyConversion::ToConsole(KeyRule::TwoByteFraction, kMaxRange, job[u][k], expected);
+      EXPECT_EQ(held[k], expected[0] << 8 | expected[1]) << "unit " << u + 1 << " key " << k + 1;
+    }
+  }
+
+  // The suite asks for the keys: they come back as they were set, within a console unit.
+  Drop("exchange/commands/Synchronize.xml", "my");
+  const std::string inkKeys = dir / "exchange/keyin/InkKeys.xml";
+  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(inkKeys); }, 15000));
+  const auto read = test::InkKeyZones(inkKeys);
+  ASSERT_EQ(read.size(), static_cast<std::size_t>(kUnits));
+  for (int u = 0; u < kUnits; ++u) {
+    ASSERT_EQ(read[u].size(), static_cast<std::size_t>(kKeys));
+    for (int k = 0; k < kKeys; ++k) {
+      EXPECT_NEAR(KeyConversion::ParseFraction(read[u][k]), KeyConversion::ParseFraction(job[u][k]),
+                  1.0 / kMaxRange + 1e-6)
+          << "unit " << u + 1 << " key " << k + 1;
+    }
+  }
+  EXPECT_TRUE(Logged("Start LOOP KBA Getting data from the console"));
+  EXPECT_TRUE(press_->Alive());
+  EXPECT_EQ(bridge_->End(), 0);
+}
+
+TEST_F(Web95EndToEndTest, ASilentPressIsNotOkAndTheLoopKeepsRunning) {
+  ASSERT_TRUE(StartPress({"--silent"}));
+  StartBridge();
+  Drop("exchange/preset/job.xml", Preset());
+  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(StatusFile()); }, 15000));
+  EXPECT_EQ(test::TransferResult(StatusFile()), "NOTOK");
+  EXPECT_TRUE(Logged("did not confirm the keys of unit 1: Read timeout."));
+  // The loop goes on: it notes its keep-alive file again after the failure.
+  const auto keepAlives = [&] {
+    long n = 0;
+    for (const auto& line : test::LogTexts(dir / "Logs")) {
+      if (line.size() > 3 && line.compare(line.size() - 3, 3, " KA") == 0) ++n;
+    }
+    return n;
+  };
+  const long before = keepAlives();
+  EXPECT_TRUE(test::WaitUntil([&] { return keepAlives() > before; }, 8000));
+  EXPECT_TRUE(bridge_->Alive());
+  EXPECT_EQ(bridge_->End(), 0);
+}
+
+}  // namespace
+}  // namespace inkbridge
