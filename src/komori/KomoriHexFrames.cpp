@@ -56,6 +56,17 @@ void PutWords(std::vector<std::uint8_t>& header, std::array<int, 8> words) {
   }
 }
 
+// STX, the text, ETX and the frame check.
+KomoriHexFrames::Bytes Framed(std::string_view text) {
+  KomoriHexFrames::Bytes frame;
+  frame.reserve(text.size() + 4);
+  frame.push_back(KomoriHexFrames::kStx);
+  for (char c : text) frame.push_back(static_cast<std::uint8_t>(c));
+  frame.push_back(KomoriHexFrames::kEtx);
+  KomoriChecks::AppendHexFrameCheck(frame);
+  return frame;
+}
+
 }  // namespace
 
 std::string KomoriHexFrames::HexByte(int value) {
@@ -76,13 +87,7 @@ KomoriHexFrames::Bytes KomoriHexFrames::Request(std::string_view route, bool wri
   // Only the low byte of the count goes out: 9 units of 29 words are sent as "05".
   text += HexByte(wordCount) + "00";
   text += data;
-  Bytes frame;
-  frame.reserve(text.size() + 4);
-  frame.push_back(kStx);
-  for (char c : text) frame.push_back(static_cast<std::uint8_t>(c));
-  frame.push_back(kEtx);
-  KomoriChecks::AppendHexFrameCheck(frame);
-  return frame;
+  return Framed(text);
 }
 
 KomoriHexFrames::Bytes KomoriHexFrames::Announce(int units) {
@@ -112,13 +117,7 @@ KomoriHexFrames::Bytes KomoriHexFrames::Frame3(std::string_view route) {
   // Not in the request layout: flag "02", command "C2", one word of data "FFFF".
   std::string text(route);
   text += "FFFF02C20000000100FFFF";
-  Bytes frame;
-  frame.reserve(text.size() + 4);
-  frame.push_back(kStx);
-  for (char c : text) frame.push_back(static_cast<std::uint8_t>(c));
-  frame.push_back(kEtx);
-  KomoriChecks::AppendHexFrameCheck(frame);
-  return frame;
+  return Framed(text);
 }
 
 KomoriHexFrames::Bytes KomoriHexFrames::Closing() {
