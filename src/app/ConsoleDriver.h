@@ -66,13 +66,13 @@ class ConsoleDriver {
   // Komori: the side of the last job written (0 none, 1 front, 2 back, 3 both), for the
   // optimised-transfer files.
   virtual int TransferSide() const { return 0; }
-  // The console's poll between transfers (see ConsoleLink::Poll and TakeUnsolicited).
+  // The console's poll between transfers (see ConsoleProtocol::Poll and TakeUnsolicited).
   virtual void PollConsole() {}
-  // The console's keep-alive packet, when it has one (see ConsoleLink::SendKeepAlive).
+  // The console's keep-alive packet, when it has one (see ConsoleProtocol::SendKeepAlive).
   virtual void SendKeepAlive() {}
   // The restart the console asks the suite for after the last exchange; empty for none.
   virtual std::string RestartRequest() const { return ""; }
-  // The console's diagnostic commands and one run by name (see ConsoleLink).
+  // The console's diagnostic commands and one run by name (see ConsoleProtocol).
   virtual std::vector<std::string> Diagnostics() const { return {}; }
   // What the operator is asked before the command runs; empty when nothing needs asking.
   virtual std::string DiagnosticQuestion(const std::string& /*name*/) const { return ""; }

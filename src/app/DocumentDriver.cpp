@@ -7,6 +7,7 @@
 #include "documents/InkKeyWriter.h"
 #include "documents/SelectJobFile.h"
 #include "documents/TextFile.h"
+#include "log/LogColour.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {
@@ -14,13 +15,11 @@ namespace inkbridge {
 namespace {
 
 constexpr int kWriteFailed = 1;
-constexpr int kRed = 1;
-constexpr int kBlack = 0;
 
 }  // namespace
 
 DocumentDriver::DocumentDriver(const LoopConfig& config, AppFolders folders, ConsoleProfile profile,
-                               std::unique_ptr<ConsoleLink> link, Shell& shell, ActivityLog& log,
+                               std::unique_ptr<ConsoleProtocol> link, Shell& shell, ActivityLog& log,
                                Clock& clock, LanguageTable& languages)
     : config_(config),
       folders_(std::move(folders)),

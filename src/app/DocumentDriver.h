@@ -6,7 +6,7 @@
 
 #include "app/AppFolders.h"
 #include "app/ConsoleDriver.h"
-#include "app/ConsoleLink.h"
+#include "app/ConsoleProtocol.h"
 #include "app/ConsoleProfile.h"
 #include "app/InkKeyMonitor.h"
 #include "app/LoopConfig.h"
@@ -31,7 +31,7 @@ class DocumentDriver final : public ConsoleDriver {
 
   // config, shell, log, clock and languages must outlive the driver.
   DocumentDriver(const LoopConfig& config, AppFolders folders, ConsoleProfile profile,
-                 std::unique_ptr<ConsoleLink> link, Shell& shell, ActivityLog& log,
+                 std::unique_ptr<ConsoleProtocol> link, Shell& shell, ActivityLog& log,
                  Clock& clock = Clock::System(),
                  LanguageTable& languages = LanguageTable::Instance());
 
@@ -79,7 +79,7 @@ class DocumentDriver final : public ConsoleDriver {
   const ConsoleProfile& profile() const { return profile_; }
   InkKeyJob& job() { return job_; }
   const InkKeyJob& job() const { return job_; }
-  ConsoleLink& link() { return *link_; }
+  ConsoleProtocol& link() { return *link_; }
 
  private:
   // The job takes the configuration in force before each operation.
@@ -97,7 +97,7 @@ class DocumentDriver final : public ConsoleDriver {
   const LoopConfig& config_;
   AppFolders folders_;
   ConsoleProfile profile_;
-  std::unique_ptr<ConsoleLink> link_;
+  std::unique_ptr<ConsoleProtocol> link_;
   Shell& shell_;
   ActivityLog& log_;
   Clock& clock_;

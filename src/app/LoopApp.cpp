@@ -4,19 +4,13 @@
 
 #include "app/Version.h"
 #include "documents/ArchiveCopy.h"
+#include "log/LogColour.h"
 #include "platform/CaselessCompare.h"
 #include "platform/FileSystem.h"
 #include "platform/Processes.h"
 #include "platform/SpecialFolders.h"
 
 namespace inkbridge {
-
-namespace {
-
-constexpr int kRed = 1;
-constexpr int kGray = 4;
-
-}  // namespace
 
 LoopApp::LoopApp(LoopAppOptions options, Clock& clock, LanguageTable& languages)
     : options_(std::move(options)), clock_(clock), languages_(languages), log_(clock) {}

@@ -42,8 +42,8 @@ inline constexpr unsigned kMsgPressConnectionStatusChanged = 0x8455;
 inline constexpr unsigned kMsgPressConnectionChanged = 0x8456;
 inline constexpr unsigned kMsgScanSystemLog = 0x84d3;  // a new measurement log appeared
 
-// Ours, not the first program's: a job folder changed, run a tick now instead of waiting for the
-// timer. Chosen clear of every number above.
+// A job folder changed: run a tick now instead of waiting for the timer. Chosen clear of every
+// number above, which the suite's side and the consoles' threads use.
 inline constexpr unsigned kMsgRunTickNow = 0x8500;
 // Ours: a touch-screen synchronisation is through; wParam is its mode (1 or 2).
 inline constexpr unsigned kMsgTouchscreenDone = 0x8501;

@@ -4,15 +4,13 @@
 #include "documents/ArchiveCopy.h"
 #include "documents/ClearFolder.h"
 #include "exchange/StatusFile.h"
+#include "log/LogColour.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {
 
 namespace {
 
-constexpr int kRed = 1;
-constexpr int kGreen = 3;
-constexpr int kBlack = 0;
 
 constexpr std::int64_t kTemplateProblemPauseMs = 2500;
 constexpr std::int64_t kLogMarkSeconds = 4 * 3600;

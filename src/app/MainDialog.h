@@ -149,7 +149,7 @@ class MainDialog {
   std::string titleSuffix_;
   SystemProfile profile_;
 
-  // Held for the body of a tick; re-entrant for the loop thread, as the first program's was.
+  // Held for the body of a tick; re-entrant, as a handler may run a tick of its own.
   std::recursive_mutex loopLock_;
   bool running_ = false;
   bool busy_ = false;

@@ -13,6 +13,7 @@
 #include "exchange/KomoriCommandFile.h"
 #include "exchange/PressConnectionStatusFile.h"
 #include "exchange/StatusFile.h"
+#include "log/LogColour.h"
 #include "platform/FileSystem.h"
 #include "platform/SpecialFolders.h"
 
@@ -20,10 +21,6 @@ namespace inkbridge {
 
 namespace {
 
-constexpr int kRed = 1;
-constexpr int kGreen = 3;
-constexpr int kGray = 4;
-constexpr int kBlack = 0;
 
 // Tessera leaves its measurement files in the scan folders; they only announce a measurement.
 constexpr int kScanSystemTessera = 3;

@@ -5,6 +5,7 @@
 #include "bridge/BridgeBuilder.h"
 #include "exchange/KomoriCommandFile.h"
 #include "exchange/PressConnectionStatusFile.h"
+#include "log/LogColour.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/SpecialFolders.h"
@@ -13,8 +14,6 @@ namespace inkbridge {
 
 namespace {
 
-constexpr int kRed = 1;
-constexpr int kGray = 4;
 
 SwitchBoxSettings SwitchBoxSettingsOf(const LoopConfig& config, const std::string& suiteFolder) {
   SwitchBoxSettings s;

@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "app/DemoConsoleLink.h"
+#include "app/DemoConsoleDriver.h"
 #include "app/DocumentDriver.h"
 #include "app/PressSystem.h"
-#include "bridge/MissingConsoleLink.h"
-#include "komori/KomoriLink.h"
-#include "network/KbaLink.h"
-#include "network/WebArcnetLink.h"
+#include "bridge/MissingConsoleDriver.h"
+#include "komori/KomoriDriver.h"
+#include "network/KbaDriver.h"
+#include "network/WebArcnetDriver.h"
 #include "serial/LoopLinkDriver.h"
 #include "serial/ManWinDriver.h"
 #include "serial/ShinoharaDriver.h"
@@ -40,7 +40,7 @@ BridgeBuilder::BridgeBuilder(const LoopConfig& config, AppFolders folders, Shell
       languages_(languages),
       applicationTitle_(std::move(applicationTitle)) {}
 
-std::unique_ptr<ConsoleLink> BridgeBuilder::LinkFor(const ConsoleProfile& profile) const {
+std::unique_ptr<ConsoleProtocol> BridgeBuilder::LinkFor(const ConsoleProfile& profile) const {
   if (PressSystem::Is(config_.GetSystem(), PressSystem::kManLoopLink)) {
     if (config_.GetPressType() == 1) {
       auto link = std::make_unique<ManWinDriver>(
@@ -56,17 +56,17 @@ std::unique_ptr<ConsoleLink> BridgeBuilder::LinkFor(const ConsoleProfile& profil
                                              shell_, log_, clock_);
   }
   if (PressSystem::Is(config_.GetSystem(), PressSystem::kKomori)) {
-    return std::make_unique<KomoriLink>(config_, folders_.applicationFolder, shell_, log_, clock_);
+    return std::make_unique<KomoriDriver>(config_, folders_.applicationFolder, shell_, log_, clock_);
   }
   if (PressSystem::IsKba(config_.GetSystem())) {
-    return std::make_unique<KbaLink>(config_, log_, clock_);
+    return std::make_unique<KbaDriver>(config_, log_, clock_);
   }
   // System 90 (PressType 0) works on the serial line and has no driver in this build yet.
   if (PressSystem::Is(config_.GetSystem(), PressSystem::kManLoopWeb) &&
       config_.GetPressType() == 1) {
-    return std::make_unique<WebArcnetLink>(config_, log_, clock_);
+    return std::make_unique<WebArcnetDriver>(config_, log_, clock_);
   }
-  return std::make_unique<MissingConsoleLink>("no console driver for " + profile.console +
+  return std::make_unique<MissingConsoleDriver>("no console driver for " + profile.console +
                                               " in this build");
 }
 
@@ -100,16 +100,16 @@ std::optional<ConsoleProfile> BridgeBuilder::ProfileFor(const LoopConfig& config
 
 std::unique_ptr<ConsoleDriver> BridgeBuilder::Build() const {
   std::optional<ConsoleProfile> profile = ProfileFor(config_);
-  std::unique_ptr<ConsoleLink> link;
+  std::unique_ptr<ConsoleProtocol> link;
   if (!profile) {
     // The driver still needs a job model; it never gets to use it, as its link never opens.
     profile =
         ConsoleProfile{"no console", JobVariant::ManLoopLink(), SelectionVariant::ManLoopLink()};
-    link = std::make_unique<MissingConsoleLink>(
+    link = std::make_unique<MissingConsoleDriver>(
         "unknown press system \"" + config_.GetSystem() +
         "\" (MAN LoopLink, MAN LoopWeb, KBA Arcnet, KBA Ethernet, Komori, Shinohara)");
   } else if (config_.GetDemoMode()) {
-    link = std::make_unique<DemoConsoleLink>(folders_.DemoKeysFile());
+    link = std::make_unique<DemoConsoleDriver>(folders_.DemoKeysFile());
   } else {
     link = LinkFor(*profile);
   }

@@ -6,7 +6,7 @@
 
 #include "app/AppFolders.h"
 #include "app/ConsoleDriver.h"
-#include "app/ConsoleLink.h"
+#include "app/ConsoleProtocol.h"
 #include "app/ConsoleProfile.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
@@ -41,7 +41,7 @@ class BridgeBuilder {
 
  private:
   // The link to the console of a known system outside DemoMode.
-  std::unique_ptr<ConsoleLink> LinkFor(const ConsoleProfile& profile) const;
+  std::unique_ptr<ConsoleProtocol> LinkFor(const ConsoleProfile& profile) const;
 
   const LoopConfig& config_;
   AppFolders folders_;

@@ -3,13 +3,13 @@
 #include "app/ScanSystemFiles.h"
 #include "documents/ClearFolder.h"
 #include "i18n/LanguageTable.h"
+#include "log/LogColour.h"
 #include "platform/SpecialFolders.h"
 
 namespace inkbridge {
 
 namespace {
 
-constexpr int kGreen = 3;
 // The eXact AutoScan logs: the ones already there tell of sheets measured before the change.
 constexpr int kScanSystemExact = 5;
 

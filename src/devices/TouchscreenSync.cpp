@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "devices/TouchscreenCommands.h"
+#include "log/LogColour.h"
 #include "network/TcpLink.h"
 #include "platform/FileSystem.h"
 
@@ -11,8 +12,6 @@ namespace inkbridge {
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kRed = 1;
 constexpr int kModeKeySequence = 1;
 constexpr int kModeScripted = 2;
 // A stop is noticed within this long, whatever pause a script asks for.

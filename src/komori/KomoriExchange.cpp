@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "komori/KomoriPqc3Frames.h"
+#include "log/LogColour.h"
 
 namespace inkbridge {
 
 namespace {
 
-constexpr int kRed = 1;
-constexpr int kBlue = 2;
 constexpr std::uint8_t kEtx = 0x03;
 
 }  // namespace

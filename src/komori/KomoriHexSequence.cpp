@@ -1,5 +1,7 @@
 #include "komori/KomoriHexSequence.h"
 
+#include "log/LogColour.h"
+
 #include <algorithm>
 
 namespace inkbridge {
@@ -8,7 +10,6 @@ namespace {
 
 using Bytes = KomoriHexFrames::Bytes;
 
-constexpr int kRed = 1;
 constexpr int kUnitsPerArea = 8;  // front blocks that fit before the back area
 constexpr int kControlWords = 0x50;
 

@@ -1,10 +1,11 @@
 #include "komori/KomoriPqc3Sequence.h"
 
+#include "log/LogColour.h"
+
 namespace inkbridge {
 
 namespace {
 
-constexpr int kRed = 1;
 constexpr std::size_t kAcknowledgementLength = 10;
 
 }  // namespace

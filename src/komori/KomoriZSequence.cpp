@@ -1,14 +1,10 @@
 #include "komori/KomoriZSequence.h"
 
+#include "log/LogColour.h"
+
 #include <vector>
 
 namespace inkbridge {
-
-namespace {
-
-constexpr int kRed = 1;
-
-}  // namespace
 
 int KomoriZSequence::WordsOf(int count) const {
   return (count + (session_.config.GetKomoriVarnish() ? 1 : 0)) * KomoriZFrames::kWordsPerUnit;

@@ -6,7 +6,8 @@
 namespace inkbridge {
 
 // The random numbers behind the shift that scrambles each log record. Tests derive from it to
-// fix the shift; the logger reseeds it from the clock now and then, as the first program did.
+// fix the shift; the logger reseeds it from the clock now and then, so the shift never settles into
+// a pattern a reader of the file could learn.
 class LogRandom {
  public:
   explicit LogRandom(std::uint32_t seed = 1) : engine_(seed) {}

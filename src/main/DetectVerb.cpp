@@ -5,7 +5,7 @@
 #include "app/ConsoleShell.h"
 #include "app/LoopApp.h"
 #include "app/PressSystem.h"
-#include "komori/KomoriLink.h"
+#include "komori/KomoriDriver.h"
 #include "log/ActivityLog.h"
 #include "main/Verbs.h"
 
@@ -43,7 +43,7 @@ int RunDetect(const DetectOptions& options) {
   ConsoleShell shell;
   KomoriTimings timings;
   timings.pollMs = options.pollMs;
-  KomoriLink link(config, app.applicationFolder(), shell, log, Clock::System(), timings);
+  KomoriDriver link(config, app.applicationFolder(), shell, log, Clock::System(), timings);
   std::string error;
   if (!link.Open(error)) {
     std::cerr << "inkbridge detect: " << error << "\n";
@@ -51,7 +51,7 @@ int RunDetect(const DetectOptions& options) {
   }
   const auto found = link.Detect();
   link.Close();
-  std::cout << KomoriLink::DetectionText(found) << "\n";
+  std::cout << KomoriDriver::DetectionText(found) << "\n";
   return found.second.empty() ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "log/LogColour.h"
 #include "network/ArcnetLink.h"
 #include "network/NetMapRequests.h"
 
@@ -10,8 +11,6 @@ namespace inkbridge {
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kRed = 1;
 
 std::string Signed(std::uint32_t code) {
   return std::to_string(static_cast<std::int32_t>(code));

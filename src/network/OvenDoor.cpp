@@ -1,13 +1,13 @@
 #include "network/OvenDoor.h"
 
+#include "log/LogColour.h"
+
 #include <cctype>
 
 namespace inkbridge {
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kRed = 1;
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::int64_t kConfirmPauseMs = 200;
 constexpr int kAssist = 1;

@@ -15,11 +15,11 @@
 
 namespace inkbridge {
 
-// The data a message carries (the wParam of the first program's window messages).
+// The data a message carries: one word, as the window messages of the loop carry it.
 using MessageParam = std::uintptr_t;
 
-// The loop thread's message queue and timers: what the dialog window's message pump did for the
-// first program. Helper threads post to it; every handler runs on the one thread that runs it.
+// The loop thread's message queue and timers: the bridge's dialog message pump. Helper threads
+// post to it; every handler runs on the one thread that runs it.
 //
 // Posted messages and closures are handled in the order they were posted. Timers fire only when no
 // posted work is waiting, at most once per due time: a loop held up by a long console exchange
@@ -35,7 +35,7 @@ class MessageLoop {
   using TimerHandler = std::function<void(unsigned timerId)>;
   using Task = std::function<void()>;
 
-  // Shorter periods are raised to this, as the first program's timers were.
+  // Shorter periods are raised to this: no timer of the bridge needs less, and a 0 must not spin.
   static constexpr std::int64_t kMinimumPeriodMs = 10;
 
   explicit MessageLoop(Clock& clock = Clock::System());

@@ -17,7 +17,7 @@ namespace inkbridge {
 // a second.
 class ScanSystemWatcher {
  public:
-  // A log is written in a few pieces; the quiet time the first program's 100 ms looks gave it.
+  // A log is written in a few pieces; it is taken once it has been quiet this long.
   static constexpr std::int64_t kSettleMs = 100;
   static constexpr std::int64_t kHoldoffMs = 1000;
 

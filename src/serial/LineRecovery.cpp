@@ -1,13 +1,8 @@
 #include "serial/LineRecovery.h"
 
+#include "log/LogColour.h"
+
 namespace inkbridge {
-
-namespace {
-
-constexpr int kBlack = 0;
-constexpr int kRed = 1;
-
-}  // namespace
 
 bool ReadyLine(bool portOpen, bool lineLost, const std::function<bool(std::string&)>& open,
                ActivityLog& log) {

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "documents/InkKeyJob.h"
+#include "log/LogColour.h"
+#include "log/LogWords.h"
 #include "platform/SerialDeviceName.h"
 #include "serial/LineRecovery.h"
 
@@ -12,27 +14,7 @@ namespace inkbridge {
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kRed = 1;    // received frames, problems
-constexpr int kBlue = 2;   // sent frames
-constexpr int kGreen = 3;  // key values read
 constexpr int kRetryBudget = 2;
-
-std::string UnitText(int unitIndex) {
-  return "unit " + std::to_string(unitIndex + 1);
-}
-
-std::string KeyList(std::span<const std::int32_t> keys) {
-  std::string text;
-  for (std::int32_t key : keys) text += (text.empty() ? "" : " ") + std::to_string(key);
-  return text;
-}
-
-std::string UnitList(const std::vector<int>& units) {
-  std::string text;
-  for (int unit : units) text += (text.empty() ? "" : ", ") + std::to_string(unit);
-  return text;
-}
 
 LoopLinkDriver::Judge AcknowledgementOf(LoopLinkCommand command) {
   return [command](std::span<const std::uint8_t> received) {
@@ -310,10 +292,10 @@ int LoopLinkDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
       if (announced == Step::kNoAnswer) {
         if (--retryBudget > 0) continue;
         retryBudget = kRetryBudget;
-        skipped.push_back(u + 1);
+        skipped.push_back(u);
         break;
       }
-      if (WriteUnit(job, u, keyCount) == Step::kNoAnswer) unacknowledged.push_back(u + 1);
+      if (WriteUnit(job, u, keyCount) == Step::kNoAnswer) unacknowledged.push_back(u);
       break;
     }
     if (lineLost_) {
@@ -364,7 +346,7 @@ std::string LoopLinkDriver::DiagnosticQuestion(const std::string& name) const {
 
 bool LoopLinkDriver::RunDiagnostic(const std::string& name, std::string& result) {
   if (name != kStartTest || config_.GetPressType() == 1) {
-    return ConsoleLink::RunDiagnostic(name, result);
+    return ConsoleProtocol::RunDiagnostic(name, result);
   }
   shell_.SetTitle(applicationTitle_ + "  Start Test");
   shell_.ShowNotification(LanguageText("MSG_30", "Press connection is busy!"));

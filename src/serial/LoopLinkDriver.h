@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ConsoleLink.h"
+#include "app/ConsoleProtocol.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "i18n/LanguageTable.h"
@@ -37,7 +37,7 @@ struct LoopLinkTimings {
 // one data block per unit, polled on a non-blocking port. Every frame sent and received goes to
 // the frame logger. A write reports done only when every unit that had something to send was
 // announced, taken and acknowledged; the other units are still written when one fails.
-class LoopLinkDriver final : public ConsoleLink {
+class LoopLinkDriver final : public ConsoleProtocol {
  public:
   static constexpr int kWriteDone = 0;
   static constexpr int kWriteFailed = 1;

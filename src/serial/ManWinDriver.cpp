@@ -5,15 +5,13 @@
 #include <utility>
 
 #include "documents/InkKeyJob.h"
+#include "log/LogColour.h"
+#include "log/LogWords.h"
 
 namespace inkbridge {
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kRed = 1;    // bytes received and relayed, problems
-constexpr int kBlue = 2;   // bytes sent
-constexpr int kGreen = 3;  // captured telegrams
 
 using ManWinTelegram::Bytes;
 using ManWinTelegram::kAck;
@@ -23,12 +21,6 @@ using ManWinTelegram::kEot;
 constexpr std::size_t kCaptureLimit = 1000;  // a stream's capture buffer never holds more
 constexpr std::size_t kTelegramBytes = 4;    // more than this in a reply is a station's telegram
 constexpr const char* kUnableToOpen = "Unable to open COM-port: ";
-
-std::string UnitList(const std::vector<int>& units) {
-  std::string text;
-  for (int unit : units) text += (text.empty() ? "" : ", ") + std::to_string(unit);
-  return text;
-}
 
 }  // namespace
 
@@ -356,7 +348,7 @@ void ManWinDriver::Worker(Side side, const InkKeyJob& job, const std::vector<int
           Send(side, {kAck});
       }
     }
-    if (sends < kSendsPerUnit) givenUp.push_back(u + 1);
+    if (sends < kSendsPerUnit) givenUp.push_back(u);
   }
   ReadReply(side, 0, timings_.replyTimeoutMs);
   port.Discard();
@@ -389,7 +381,7 @@ int ManWinDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
     std::lock_guard<std::mutex> lock(capturedLock_);
     for (int u : units) {
       const auto taken = [u](const std::vector<int>& givenUp) {
-        return std::find(givenUp.begin(), givenUp.end(), u + 1) == givenUp.end();
+        return std::find(givenUp.begin(), givenUp.end(), u) == givenUp.end();
       };
       if (taken(givenUp1) && taken(givenUp2)) knownKeys_[u] = UnitValues(job, u);
     }
@@ -432,7 +424,7 @@ bool ManWinDriver::SelectUnit(int unitIndex) {
 }
 
 bool ManWinDriver::RunDiagnostic(const std::string& name, std::string& result) {
-  if (name != kStartTest) return ConsoleLink::RunDiagnostic(name, result);
+  if (name != kStartTest) return ConsoleProtocol::RunDiagnostic(name, result);
   shell_.SetTitle(applicationTitle_ + "  Start Test");
   if (!IsOpen()) {
     result = "Port not open!";

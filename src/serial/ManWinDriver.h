@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/ConsoleLink.h"
+#include "app/ConsoleProtocol.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "app/TouchscreenActions.h"
@@ -42,7 +42,7 @@ struct ManWinTimings {
 //
 // A write is reported done only when every unit that had to go reached both stations; a unit a
 // station never took up is a failure, after the other units went on as usual.
-class ManWinDriver final : public ConsoleLink {
+class ManWinDriver final : public ConsoleProtocol {
  public:
   static constexpr int kWriteDone = 0;
   static constexpr int kWriteFailed = 1;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "documents/InkKeyJob.h"
+#include "log/LogColour.h"
 #include "serial/LineRecovery.h"
 #include "serial/ShinoharaFrames.h"
 
@@ -13,10 +14,6 @@ namespace inkbridge {
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kRed = 1;
-constexpr int kBlue = 2;   // frames sent
-constexpr int kGreen = 3;  // the frames accepted
 
 std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ConsoleLink.h"
+#include "app/ConsoleProtocol.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "log/ActivityLog.h"
@@ -26,7 +26,7 @@ struct ShinoharaTimings {
 //
 // A write is reported done only when the console accepted the selection and every unit in the
 // trial pass, and accepted the frames sent again and the start of the transfer.
-class ShinoharaDriver final : public ConsoleLink {
+class ShinoharaDriver final : public ConsoleProtocol {
  public:
   static constexpr int kWriteDone = 0;
   static constexpr int kWriteFailed = 1;

@@ -23,7 +23,7 @@ using test::JobSide;
 using test::JobXml;
 
 // A console that keeps what it was sent and hands back what it was told to hold.
-class FakeConsoleLink final : public ConsoleLink {
+class FakeConsoleProtocol final : public ConsoleProtocol {
  public:
   struct Log {
     int writes = 0;
@@ -33,7 +33,7 @@ class FakeConsoleLink final : public ConsoleLink {
     std::vector<std::vector<std::int32_t>> sent;  // per unit, as GetUnitKeys gives them
   };
 
-  explicit FakeConsoleLink(Log& log) : log_(log) {}
+  explicit FakeConsoleProtocol(Log& log) : log_(log) {}
 
   bool Open(std::string& error) override {
     open = openResult;
@@ -97,9 +97,9 @@ ConsoleProfile ManRci() {
 
 // A driver of the installation in setup, with a fake console that logs to console.
 std::unique_ptr<DocumentDriver> MakeDriver(DriverSetup& setup, ConsoleProfile profile,
-                                           FakeConsoleLink::Log& console,
-                                           FakeConsoleLink** link = nullptr) {
-  auto fake = std::make_unique<FakeConsoleLink>(console);
+                                           FakeConsoleProtocol::Log& console,
+                                           FakeConsoleProtocol** link = nullptr) {
+  auto fake = std::make_unique<FakeConsoleProtocol>(console);
   if (link != nullptr) *link = fake.get();
   return std::make_unique<DocumentDriver>(setup.config, setup.folders, std::move(profile),
                                           std::move(fake), setup.shell, setup.log, setup.clock,
@@ -112,7 +112,7 @@ class DocumentDriverTest : public ::testing::Test {
     driver_ = MakeDriver(setup, std::move(profile), console, &link_);
     return *driver_;
   }
-  FakeConsoleLink& link() { return *link_; }
+  FakeConsoleProtocol& link() { return *link_; }
 
   // A job of two front and two back separations; "0.500 0.250" and so on in its first keys.
   std::string PutJob(const std::string& path) {
@@ -121,10 +121,10 @@ class DocumentDriverTest : public ::testing::Test {
   }
 
   DriverSetup setup;
-  FakeConsoleLink::Log console;
+  FakeConsoleProtocol::Log console;
 
  private:
-  FakeConsoleLink* link_ = nullptr;
+  FakeConsoleProtocol* link_ = nullptr;
   std::unique_ptr<DocumentDriver> driver_;
 };
 

@@ -8,9 +8,9 @@
 #include "app/DocumentDriver.h"
 #include "app/PressSystem.h"
 #include "documents/JobFiles.h"
-#include "komori/KomoriLink.h"
-#include "network/KbaLink.h"
-#include "network/WebArcnetLink.h"
+#include "komori/KomoriDriver.h"
+#include "network/KbaDriver.h"
+#include "network/WebArcnetDriver.h"
 #include "platform/FileSystem.h"
 #include "serial/LoopLinkDriver.h"
 
@@ -92,7 +92,7 @@ TEST(BridgeBuilderTest, EachSystemGetsItsConsolesVariants) {
   }
 }
 
-bool HasConsoleLink(const SystemCase& c) {
+bool HasConsoleProtocol(const SystemCase& c) {
   const std::string system = c.system;
   return system == "MAN LoopLink" || system == "Shinohara" || system == "Komori" ||
          PressSystem::IsKba(system) || (system == "MAN LoopWeb" && c.pressType == 1);
@@ -108,7 +108,7 @@ TEST(BridgeBuilderTest, TheSystem95ConsoleGetsItsArcnetLinkOutsideDemoMode) {
     const auto driver = Build(setup);
     auto* document = dynamic_cast<DocumentDriver*>(driver.get());
     ASSERT_NE(document, nullptr);
-    EXPECT_EQ(dynamic_cast<WebArcnetLink*>(&document->link()) != nullptr, !demo);
+    EXPECT_EQ(dynamic_cast<WebArcnetDriver*>(&document->link()) != nullptr, !demo);
     if (demo) continue;
     // No DriverName is configured: the link says so instead of pretending.
     EXPECT_FALSE(driver->OpenLink());
@@ -125,7 +125,7 @@ TEST(BridgeBuilderTest, KomoriGetsItsSerialLinkOutsideDemoMode) {
     auto driver = Build(setup);
     auto* document = dynamic_cast<DocumentDriver*>(driver.get());
     ASSERT_NE(document, nullptr);
-    EXPECT_NE(dynamic_cast<KomoriLink*>(&document->link()), nullptr) << c.console;
+    EXPECT_NE(dynamic_cast<KomoriDriver*>(&document->link()), nullptr) << c.console;
     // No line is configured: the link says so instead of pretending.
     EXPECT_FALSE(driver->OpenLink()) << c.console;
     EXPECT_NE(driver->WriteJob(PutJob(setup), JobKind::kPreset), 0) << c.console;
@@ -134,7 +134,7 @@ TEST(BridgeBuilderTest, KomoriGetsItsSerialLinkOutsideDemoMode) {
 
 TEST(BridgeBuilderTest, WithoutAConsoleDriverNothingPretendsToWork) {
   for (const SystemCase& c : EverySystem()) {
-    if (HasConsoleLink(c)) continue;
+    if (HasConsoleProtocol(c)) continue;
     DriverSetup setup;
     Configure(setup, c, false);
     const std::string job = PutJob(setup);
@@ -158,7 +158,7 @@ TEST(BridgeBuilderTest, TheKbaConsolesGetTheirLinkOutsideDemoMode) {
       const auto driver = Build(setup);
       auto* document = dynamic_cast<DocumentDriver*>(driver.get());
       ASSERT_NE(document, nullptr);
-      EXPECT_EQ(dynamic_cast<KbaLink*>(&document->link()) != nullptr, !demo)
+      EXPECT_EQ(dynamic_cast<KbaDriver*>(&document->link()) != nullptr, !demo)
           << system << (demo ? " in DemoMode" : "");
     }
   }

@@ -45,7 +45,7 @@ TEST(XmlNodeTest, LoadsAndPrintsLikeTheSuiteExpects) {
       {"<a><![CDATA[raw <x> & y]]></a>", "\r\n<a>\r\n\t<![CDATA[raw <x> & y]]>\r\n</a>"},
       {"<a x=1 y=two>t</a>", "\r\n<a x=\"1\" y=\"two\" >t</a>"},
       {"<a x=\"say \\\"hi\\\"\"/>", "\r\n<a x=\"say &quot;hi&quot;\" />"},
-      // Parsing stops at a NUL byte, as on the NUL-terminated text of the first program.
+      // Parsing stops at a NUL byte: the text ends there, as a C string does.
       {std::string_view("<a>x\0<b/></a>", 13).data(), "\r\n<a>x</a>"},
   };
   for (const auto& c : cases) {

@@ -208,7 +208,7 @@ TEST(NetmapVerbTest, ListsThePressOnTheNetAndSaysWhyWhenTheDeviceIsMissing) {
   ASSERT_TRUE(test::WaitUntil([&] { return !netmap.Alive(); }, 5000));
   EXPECT_EQ(netmap.End(), 0);
 
-  // No adapter answers to the first program's device name here: a failure, said on stderr.
+  // No adapter answers to the default adapter device name here: a failure, said on stderr.
   test::Program missing({"netmap", "--family", "kba", "--device", "FARCPCI"}, dir.path());
   EXPECT_EQ(missing.ReadLine(5000), "");
   ASSERT_TRUE(test::WaitUntil([&] { return !missing.Alive(); }, 5000));

@@ -41,7 +41,7 @@ TEST(ArcnetLinkTest, OpenChecksNameAndNodeBeforeTouchingTheDevice) {
   EXPECT_EQ(link.Open("", 101, status), 0);
   EXPECT_EQ(status, "Incorrect drive name or node id");
   status.clear();
-  // No adapter driver answers to the first program's device name here.
+  // No adapter driver answers to the default adapter device name here.
   EXPECT_EQ(link.Open("FARCPCI", 101, status), 0);
   EXPECT_EQ(status, "Can't get a handle to Driver. Errorcode: 19");
   EXPECT_FALSE(link.IsOpen());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ConsoleLink.h"
+#include "app/ConsoleProtocol.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "log/ActivityLog.h"
@@ -41,7 +41,7 @@ struct KbaTimings {
 // the mode command follow every new connection.
 // KBA_SyncOnTransfer 1 reads the written units back after a write and compares them with the
 // job, over either transport; 0 ends the write with the data.
-class KbaLink final : public ConsoleLink {
+class KbaDriver final : public ConsoleProtocol {
  public:
   static constexpr int kWriteDone = 0;
   static constexpr int kWriteFailed = 1;
@@ -52,7 +52,7 @@ class KbaLink final : public ConsoleLink {
   static constexpr const char* kRestartText = "KBANet";
   static constexpr const char* kNetMap = "Net map";
 
-  KbaLink(const LoopConfig& config, ActivityLog& log, Clock& clock = Clock::System(),
+  KbaDriver(const LoopConfig& config, ActivityLog& log, Clock& clock = Clock::System(),
           KbaTimings timings = {});
 
   bool Open(std::string& error) override;

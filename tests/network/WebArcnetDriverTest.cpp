@@ -1,6 +1,6 @@
 // The System 95 link against the simulated console over ARCNET (UDP): the link builds its packets
 // with its own code, the stations read them with theirs.
-#include "network/WebArcnetLink.h"
+#include "network/WebArcnetDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ class Press {
   std::thread thread_;
 };
 
-class WebArcnetLinkTest : public ::testing::Test {
+class WebArcnetDriverTest : public ::testing::Test {
  protected:
   void Connect(const Web95Faults& faults = {}) {
     LoopConfig& config = setup.config;
@@ -107,7 +107,7 @@ class WebArcnetLinkTest : public ::testing::Test {
     int basePort = 0;
     press = std::make_unique<Press>(faults, basePort);
     config.AssignText("DriverName", "udp:127.0.0.1:" + std::to_string(basePort), ConfigSource::Ini);
-    link = std::make_unique<WebArcnetLink>(config, setup.log, Clock::System(), Quick());
+    link = std::make_unique<WebArcnetDriver>(config, setup.log, Clock::System(), Quick());
     std::string error;
     ASSERT_TRUE(link->Open(error)) << error;
   }
@@ -140,7 +140,7 @@ class WebArcnetLinkTest : public ::testing::Test {
 
   test::DriverSetup setup;
   std::unique_ptr<Press> press;
-  std::unique_ptr<WebArcnetLink> link;
+  std::unique_ptr<WebArcnetDriver> link;
 };
 
 // Where each unit lands: node, unit id, side.
@@ -152,11 +152,11 @@ struct Landing {
 };
 const Landing kLandings[] = {{0, 1, 11, 1}, {1, 2, 12, 1}, {2, 2, 13, 2}, {3, 8, 14, 2}};
 
-TEST_F(WebArcnetLinkTest, AWriteLandsOnEachUnitsStationForItsSideAndReadsBack) {
+TEST_F(WebArcnetDriverTest, AWriteLandsOnEachUnitsStationForItsSideAndReadsBack) {
   Connect();
   InkKeyJob job = Job(7);
   std::string error;
-  ASSERT_EQ(link->WriteJob(job, JobKind::kPreset, error), WebArcnetLink::kWriteDone) << error;
+  ASSERT_EQ(link->WriteJob(job, JobKind::kPreset, error), WebArcnetDriver::kWriteDone) << error;
   for (const Landing& l : kLandings) {
     const Web95Console::Record held = press->Held(l.node, l.unitId, l.side);
     EXPECT_EQ(held.keys, Expected(l.unit, 7)) << "unit " << l.unit;
@@ -187,18 +187,18 @@ TEST_F(WebArcnetLinkTest, AWriteLandsOnEachUnitsStationForItsSideAndReadsBack) {
   EXPECT_NE(Logged().find("set2unit 2 back :: pos 6"), std::string::npos);
 }
 
-TEST_F(WebArcnetLinkTest, UpperUnitsGoLastKeyFirstWhenTheFrontIsReversed) {
+TEST_F(WebArcnetDriverTest, UpperUnitsGoLastKeyFirstWhenTheFrontIsReversed) {
   setup.Set("ReverseKeysFrontSend", 1);
   Connect();
   InkKeyJob job = Job(3);
   job.frontUnitCount = 2;  // as a job file with two front separations says
   std::string error;
-  ASSERT_EQ(link->WriteJob(job, JobKind::kUpdate, error), WebArcnetLink::kWriteDone) << error;
+  ASSERT_EQ(link->WriteJob(job, JobKind::kUpdate, error), WebArcnetDriver::kWriteDone) << error;
   EXPECT_EQ(press->Held(1, 11, 1).keys, Expected(0, 3, true));
   EXPECT_EQ(press->Held(8, 14, 2).keys, Expected(3, 3));
 }
 
-TEST_F(WebArcnetLinkTest, AnAnswerForAnotherUnitIsSkippedWhileTheReadWaits) {
+TEST_F(WebArcnetDriverTest, AnAnswerForAnotherUnitIsSkippedWhileTheReadWaits) {
   Connect({.silent = false, .missingNodes = {}, .foreignAnswers = 1});
   InkKeyJob job = Job(1);
   job.units[1].used = job.units[2].used = job.units[3].used = 0;
@@ -207,11 +207,11 @@ TEST_F(WebArcnetLinkTest, AnAnswerForAnotherUnitIsSkippedWhileTheReadWaits) {
   EXPECT_NE(Logged().find("not the answer of unit 11: skipped"), std::string::npos);
 }
 
-TEST_F(WebArcnetLinkTest, AnAnswerLeftFromBeforeIsNotTakenForTheOneAskedFor) {
+TEST_F(WebArcnetDriverTest, AnAnswerLeftFromBeforeIsNotTakenForTheOneAskedFor) {
   Connect();
   press->With([](Web95Console& c) {
     c.SetKeys(1, 11, 1, std::vector<int>(kKeys, 111));
-    c.Announce(1, 11, 1, kKeys, WebArcnetLink::kOwnNode);
+    c.Announce(1, 11, 1, kKeys, WebArcnetDriver::kOwnNode);
     c.SetKeys(1, 11, 1, std::vector<int>(kKeys, 222));
     return 0;
   });
@@ -223,7 +223,7 @@ TEST_F(WebArcnetLinkTest, AnAnswerLeftFromBeforeIsNotTakenForTheOneAskedFor) {
   EXPECT_EQ(job.units[0].keyValues[0] << 8 | job.units[0].keyValues[1], 222);
 }
 
-TEST_F(WebArcnetLinkTest, TheKeepAliveReachesNodeThree) {
+TEST_F(WebArcnetDriverTest, TheKeepAliveReachesNodeThree) {
   Connect();
   std::string error;
   ASSERT_TRUE(link->SendKeepAlive(error)) << error;
@@ -237,11 +237,11 @@ TEST_F(WebArcnetLinkTest, TheKeepAliveReachesNodeThree) {
   EXPECT_EQ(press->With([](Web95Console& c) { return c.ProtocolErrors(); }), 0);
 }
 
-TEST_F(WebArcnetLinkTest, ASilentPressFailsWritesAndReadsWithATimeout) {
+TEST_F(WebArcnetDriverTest, ASilentPressFailsWritesAndReadsWithATimeout) {
   Connect({.silent = true, .missingNodes = {}, .foreignAnswers = 0});
   InkKeyJob job = Job(5);
   std::string error;
-  EXPECT_EQ(link->WriteJob(job, JobKind::kPreset, error), WebArcnetLink::kWriteFailed);
+  EXPECT_EQ(link->WriteJob(job, JobKind::kPreset, error), WebArcnetDriver::kWriteFailed);
   EXPECT_NE(error.find("did not confirm the keys of unit 1: Read timeout. Unit 1 (node 1)"),
             std::string::npos)
       << error;
@@ -249,42 +249,42 @@ TEST_F(WebArcnetLinkTest, ASilentPressFailsWritesAndReadsWithATimeout) {
   EXPECT_EQ(error, "Read timeout. Unit 1 (node 1) did not answer");
 }
 
-TEST_F(WebArcnetLinkTest, AStationMissingFromTheNetFailsTheWriteBeforeAnythingIsSent) {
+TEST_F(WebArcnetDriverTest, AStationMissingFromTheNetFailsTheWriteBeforeAnythingIsSent) {
   Connect({.silent = false, .missingNodes = {8}, .foreignAnswers = 0});
   InkKeyJob job = Job(5);
   std::string error;
-  EXPECT_EQ(link->WriteJob(job, JobKind::kPreset, error), WebArcnetLink::kWriteFailed);
+  EXPECT_EQ(link->WriteJob(job, JobKind::kPreset, error), WebArcnetDriver::kWriteFailed);
   EXPECT_EQ(error, "Station nodes not on the net: 8 (unit 4); nothing was sent");
   EXPECT_EQ(press->With([](Web95Console& c) { return c.KeyWrites(); }), 0);
 
   // A job that uses no unit of the missing station goes through.
   job.units[3].used = 0;
-  EXPECT_EQ(link->WriteJob(job, JobKind::kPreset, error), WebArcnetLink::kWriteDone) << error;
+  EXPECT_EQ(link->WriteJob(job, JobKind::kPreset, error), WebArcnetDriver::kWriteDone) << error;
 }
 
-TEST_F(WebArcnetLinkTest, TheNetMapCommandListsTheStationsThatAreThere) {
+TEST_F(WebArcnetDriverTest, TheNetMapCommandListsTheStationsThatAreThere) {
   Connect({.silent = false, .missingNodes = {8}, .foreignAnswers = 0});
-  ASSERT_EQ(link->Diagnostics(), std::vector<std::string>{WebArcnetLink::kNetMap});
+  ASSERT_EQ(link->Diagnostics(), std::vector<std::string>{WebArcnetDriver::kNetMap});
   std::string result;
-  ASSERT_TRUE(link->RunDiagnostic(WebArcnetLink::kNetMap, result));
+  ASSERT_TRUE(link->RunDiagnostic(WebArcnetDriver::kNetMap, result));
   // Other programs on this machine may hold ports of the net as well: only ours are checked.
   std::istringstream words(result.substr(result.find(':') + 1));
   std::set<int> nodes;
   for (int node = 0; words >> node;) nodes.insert(node);
-  for (int node : {1, 2, 3, WebArcnetLink::kOwnNode}) EXPECT_TRUE(nodes.contains(node)) << result;
+  for (int node : {1, 2, 3, WebArcnetDriver::kOwnNode}) EXPECT_TRUE(nodes.contains(node)) << result;
   EXPECT_FALSE(nodes.contains(8)) << result;
   EXPECT_FALSE(link->RunDiagnostic("Start Test", result));
 }
 
-TEST_F(WebArcnetLinkTest, KeysSentUnaskedAreStoredAndTheLastUnitCompletesThePress) {
+TEST_F(WebArcnetDriverTest, KeysSentUnaskedAreStoredAndTheLastUnitCompletesThePress) {
   Connect();
   InkKeyJob job(JobVariant::ManLoopWebArcnet(), setup.config.GetJobSettings(), setup.clock);
   press->With([](Web95Console& c) {
     c.SetKeys(2, 12, 1, std::vector<int>(kKeys, 0x0203));
     c.SetKeys(8, 14, 2, std::vector<int>(kKeys, 0x0405));
-    c.Announce(2, 12, 1, kKeys, WebArcnetLink::kOwnNode);  // unit 2
-    c.Announce(2, 99, 1, kKeys, WebArcnetLink::kOwnNode);  // no such unit
-    c.Announce(8, 14, 2, kKeys, WebArcnetLink::kOwnNode);  // unit 4, the last
+    c.Announce(2, 12, 1, kKeys, WebArcnetDriver::kOwnNode);  // unit 2
+    c.Announce(2, 99, 1, kKeys, WebArcnetDriver::kOwnNode);  // no such unit
+    c.Announce(8, 14, 2, kKeys, WebArcnetDriver::kOwnNode);  // unit 4, the last
     return 0;
   });
   // Each poll takes one waiting packet; only the last unit's completes the press.

@@ -1,4 +1,4 @@
-#include "network/WebArcnetLink.h"
+#include "network/WebArcnetDriver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,16 +7,13 @@
 
 #include "documents/InkKeyJob.h"
 #include "documents/TextFile.h"
+#include "log/LogColour.h"
 #include "network/WebConsoleFrames.h"
 
 namespace inkbridge {
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kRed = 1;
-constexpr int kBlue = 2;
-constexpr int kGreen = 3;
 
 // "1,2, 3" as numbers; an entry that is no number counts as 0, which no station has.
 std::vector<int> NumberList(const std::string& text) {
@@ -58,7 +55,7 @@ std::string KeyText(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-WebArcnetLink::WebArcnetLink(const LoopConfig& config, ActivityLog& log, Clock& clock,
+WebArcnetDriver::WebArcnetDriver(const LoopConfig& config, ActivityLog& log, Clock& clock,
                              WebArcnetTimings timings)
     : config_(config),
       log_(log),
@@ -66,7 +63,7 @@ WebArcnetLink::WebArcnetLink(const LoopConfig& config, ActivityLog& log, Clock& 
       timings_(timings),
       link_(log, clock, timings.arcnet) {}
 
-bool WebArcnetLink::Open(std::string& error) {
+bool WebArcnetDriver::Open(std::string& error) {
   std::string status;
   if (link_.Open(config_.GetDriverName(), kOwnNode, status) != 1) {
     error = "ARCNET " + config_.GetDriverName() + ": " + status;
@@ -76,19 +73,19 @@ bool WebArcnetLink::Open(std::string& error) {
   return true;
 }
 
-void WebArcnetLink::Close() {
+void WebArcnetDriver::Close() {
   link_.Close();
 }
 
-int WebArcnetLink::KeyCount() const {
+int WebArcnetDriver::KeyCount() const {
   return std::clamp(config_.GetInkKeys(), 0, WebConsoleFrames::kMaxKeys);
 }
 
-int WebArcnetLink::UnitCount() const {
+int WebArcnetDriver::UnitCount() const {
   return std::clamp(config_.GetUnits(), 0, InkKeyJob::kUnitCount);
 }
 
-bool WebArcnetLink::StationOf(int unit, Station& station, std::string& error) const {
+bool WebArcnetDriver::StationOf(int unit, Station& station, std::string& error) const {
   const std::vector<int> ids = NumberList(config_.GetUnitIDs());
   const std::vector<int> nodes = NumberList(config_.GetUnitsNodeIDs());
   station.unit = unit;
@@ -111,7 +108,7 @@ bool WebArcnetLink::StationOf(int unit, Station& station, std::string& error) co
   return true;
 }
 
-std::vector<int> WebArcnetLink::ActiveUnits(const InkKeyJob& job, bool allWhenNone) const {
+std::vector<int> WebArcnetDriver::ActiveUnits(const InkKeyJob& job, bool allWhenNone) const {
   std::vector<int> units;
   for (int u = 0; u < UnitCount(); ++u) {
     if (job.units[static_cast<std::size_t>(u)].used != 0) units.push_back(u);
@@ -123,7 +120,7 @@ std::vector<int> WebArcnetLink::ActiveUnits(const InkKeyJob& job, bool allWhenNo
   return units;
 }
 
-bool WebArcnetLink::Stations(const std::vector<int>& units, std::vector<Station>& out,
+bool WebArcnetDriver::Stations(const std::vector<int>& units, std::vector<Station>& out,
                              std::string& error) const {
   out.clear();
   for (int unit : units) {
@@ -134,7 +131,7 @@ bool WebArcnetLink::Stations(const std::vector<int>& units, std::vector<Station>
   return true;
 }
 
-bool WebArcnetLink::StationsOnNet(const std::vector<Station>& stations, std::string& error) {
+bool WebArcnetDriver::StationsOnNet(const std::vector<Station>& stations, std::string& error) {
   // A packet to a station that is not on the net goes nowhere; the net map says so beforehand.
   // When the adapter has no fresh map the check is left to the answers.
   if (link_.GetNetMap() != arcnet_status::kOk) return true;
@@ -150,7 +147,7 @@ bool WebArcnetLink::StationsOnNet(const std::vector<Station>& stations, std::str
   return false;
 }
 
-bool WebArcnetLink::SendLogged(int node, std::span<const std::uint8_t> payload,
+bool WebArcnetDriver::SendLogged(int node, std::span<const std::uint8_t> payload,
                                std::string& error) {
   log_.LogFrame(payload, kBlue);
   if (link_.Send(node, payload, error) == 1) return true;
@@ -158,7 +155,7 @@ bool WebArcnetLink::SendLogged(int node, std::span<const std::uint8_t> payload,
   return false;
 }
 
-int WebArcnetLink::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
+int WebArcnetDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
   if (!IsOpen()) {
     error = "The ARCNET link of the web console is not open";
     return kWriteFailed;
@@ -199,7 +196,7 @@ int WebArcnetLink::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
   return Verify(stations, job, error) ? kWriteDone : kWriteFailed;
 }
 
-void WebArcnetLink::DropStalePackets() {
+void WebArcnetDriver::DropStalePackets() {
   // Answers left from an exchange that gave up on them would pass for the answers to come.
   std::vector<std::uint8_t> stale;
   for (int n = 0; n < kMostStalePackets && link_.TakeWaiting(stale) > 0; ++n) {
@@ -207,7 +204,7 @@ void WebArcnetLink::DropStalePackets() {
   }
 }
 
-bool WebArcnetLink::AskUnit(const Station& s, std::string& error) {
+bool WebArcnetDriver::AskUnit(const Station& s, std::string& error) {
   log_.LogText("unit " + std::to_string(s.unit), kBlack);
   log_.LogText("Start r ", kBlack);
   return SendLogged(
@@ -215,7 +212,7 @@ bool WebArcnetLink::AskUnit(const Station& s, std::string& error) {
       error);
 }
 
-bool WebArcnetLink::Verify(const std::vector<Station>& stations, const InkKeyJob& job,
+bool WebArcnetDriver::Verify(const std::vector<Station>& stations, const InkKeyJob& job,
                            std::string& error) {
   DropStalePackets();
   std::vector<std::int32_t> sent(InkUnit::kMaxKeyEntries);
@@ -241,7 +238,7 @@ bool WebArcnetLink::Verify(const std::vector<Station>& stations, const InkKeyJob
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> WebArcnetLink::AwaitAnswer(const Station& station,
+std::optional<std::vector<std::uint8_t>> WebArcnetDriver::AwaitAnswer(const Station& station,
                                                                     std::string& error) {
   const std::int64_t deadline = clock_.SteadyMs() + timings_.answerTimeoutMs;
   std::vector<std::uint8_t> payload;
@@ -262,7 +259,7 @@ std::optional<std::vector<std::uint8_t>> WebArcnetLink::AwaitAnswer(const Statio
   return std::nullopt;
 }
 
-bool WebArcnetLink::ReadJob(InkKeyJob& job, std::string& error) {
+bool WebArcnetDriver::ReadJob(InkKeyJob& job, std::string& error) {
   if (!IsOpen()) {
     error = "The ARCNET link of the web console is not open";
     return false;
@@ -287,7 +284,7 @@ bool WebArcnetLink::ReadJob(InkKeyJob& job, std::string& error) {
   return true;
 }
 
-bool WebArcnetLink::SendKeepAlive(std::string& error) {
+bool WebArcnetDriver::SendKeepAlive(std::string& error) {
   if (!IsOpen()) {
     error = "keep-alive: the ARCNET link of the web console is not open";
     return false;
@@ -296,7 +293,7 @@ bool WebArcnetLink::SendKeepAlive(std::string& error) {
                     WebConsoleFrames::KeepAlive(config_.GetMachineID()), error);
 }
 
-bool WebArcnetLink::TakeUnsolicited(InkKeyJob& job) {
+bool WebArcnetDriver::TakeUnsolicited(InkKeyJob& job) {
   if (!IsOpen()) return false;
   std::vector<std::uint8_t> payload;
   if (link_.TakeWaiting(payload) == 0) return false;
@@ -321,8 +318,8 @@ bool WebArcnetLink::TakeUnsolicited(InkKeyJob& job) {
   return false;
 }
 
-bool WebArcnetLink::RunDiagnostic(const std::string& name, std::string& result) {
-  if (name != kNetMap) return ConsoleLink::RunDiagnostic(name, result);
+bool WebArcnetDriver::RunDiagnostic(const std::string& name, std::string& result) {
+  if (name != kNetMap) return ConsoleProtocol::RunDiagnostic(name, result);
   const std::uint32_t status = link_.GetNetMap();
   if (status != arcnet_status::kOk) {
     result = "Get NetMap: status " + std::to_string(static_cast<std::int32_t>(status));

@@ -10,12 +10,16 @@ namespace inkbridge {
 
 class InkKeyJob;
 
-// The console side of a driver: the link to one console family and its protocol. The document
-// side (finding, loading and storing files) is the same for every console and lives in
-// DocumentDriver; a link only moves keys between the job and the console.
-class ConsoleLink {
+// The console side of a driver: one console family's protocol. The document side (finding,
+// loading and storing files) is the same for every console and lives in DocumentDriver; a
+// protocol only moves keys between the job and the console.
+//
+// Names across the drivers: a "Driver" speaks one console family's protocol and implements this
+// interface (LoopLinkDriver, KomoriDriver, KbaDriver, ...); a "Link" carries bytes or packets to a
+// device and knows no console (ArcnetLink, TcpLink, DatagramLink).
+class ConsoleProtocol {
  public:
-  virtual ~ConsoleLink() = default;
+  virtual ~ConsoleProtocol() = default;
 
   // Opens the device, socket or port; false with a reason when it did not open.
   virtual bool Open(std::string& error) = 0;

@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "app/ConsoleLink.h"
+#include "app/ConsoleProtocol.h"
 
 namespace inkbridge {
 
 // The link of a console this build cannot drive: it never opens, and every write and read fails
 // with the same reason, so the loop refuses to start with a clear word instead of pretending
 // that keys reached a press.
-class MissingConsoleLink final : public ConsoleLink {
+class MissingConsoleDriver final : public ConsoleProtocol {
  public:
-  explicit MissingConsoleLink(std::string reason) : reason_(std::move(reason)) {}
+  explicit MissingConsoleDriver(std::string reason) : reason_(std::move(reason)) {}
 
   bool Open(std::string& error) override;
   void Close() override {}

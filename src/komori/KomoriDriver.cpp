@@ -1,4 +1,4 @@
-#include "komori/KomoriLink.h"
+#include "komori/KomoriDriver.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,14 +10,13 @@
 #include "komori/KomoriPqc3Sequence.h"
 #include "komori/KomoriProtocol.h"
 #include "komori/KomoriZSequence.h"
+#include "log/LogColour.h"
 #include "platform/SerialDeviceName.h"
 
 namespace inkbridge {
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kRed = 1;
 constexpr int kQueueSize = 8192;
 constexpr int kPollStepMs = 20;
 
@@ -27,7 +26,7 @@ std::string Item(int value) {
 
 }  // namespace
 
-KomoriLink::KomoriLink(const LoopConfig& config, std::string applicationFolder, Shell& shell,
+KomoriDriver::KomoriDriver(const LoopConfig& config, std::string applicationFolder, Shell& shell,
                        ActivityLog& log, Clock& clock, KomoriTimings timings)
     : config_(config),
       applicationFolder_(std::move(applicationFolder)),
@@ -38,11 +37,11 @@ KomoriLink::KomoriLink(const LoopConfig& config, std::string applicationFolder, 
       kms_(applicationFolder_, config.GetDemoMode(), clock),
       exchange_(console_, log, clock, timings) {}
 
-int KomoriLink::Protocol() const {
+int KomoriDriver::Protocol() const {
   return KomoriProtocolVariant(config_.GetPQCType(), config_.GetKomoriType());
 }
 
-bool KomoriLink::OpenPort(SerialPort& port, int number, int protocol, const char* missingText,
+bool KomoriDriver::OpenPort(SerialPort& port, int number, int protocol, const char* missingText,
                           std::string& error) {
   const KomoriLineSettings line = KomoriProtocol::LineOf(protocol);
   std::string reason;
@@ -68,7 +67,7 @@ bool KomoriLink::OpenPort(SerialPort& port, int number, int protocol, const char
   return true;
 }
 
-bool KomoriLink::OpenFor(int protocol, std::string& error) {
+bool KomoriDriver::OpenFor(int protocol, std::string& error) {
   log_.LogText("init k", kBlack);
   Close();
   console_.SetDemoMode(config_.GetDemoMode());
@@ -85,27 +84,27 @@ bool KomoriLink::OpenFor(int protocol, std::string& error) {
   return true;
 }
 
-bool KomoriLink::Open(std::string& error) {
+bool KomoriDriver::Open(std::string& error) {
   return OpenFor(Protocol(), error);
 }
 
-void KomoriLink::Close() {
+void KomoriDriver::Close() {
   console_.Close();
   kms_.Close();
   openProtocol_ = -1;
 }
 
-bool KomoriLink::IsOpen() const {
+bool KomoriDriver::IsOpen() const {
   return console_.IsOpen() && (config_.GetKMSOn() != 1 || kms_.IsOpen());
 }
 
-KomoriSession KomoriLink::Session(int protocol) {
+KomoriSession KomoriDriver::Session(int protocol) {
   // WaitAnswerSync 0 would give up on a console before its first byte could come.
   exchange_.SetPollMs(kPollStepMs * std::max(config_.GetWaitAnswerSync(), 1));
   return KomoriSession{config_, exchange_, units_, varnish_, protocol};
 }
 
-bool KomoriLink::ReadUnits(int protocol, bool verify) {
+bool KomoriDriver::ReadUnits(int protocol, bool verify) {
   KomoriSession session = Session(protocol);
   const KomoriFraming framing = KomoriProtocol::FramingOf(protocol);
   switch (framing) {
@@ -120,7 +119,7 @@ bool KomoriLink::ReadUnits(int protocol, bool verify) {
   }
 }
 
-KomoriWriteResult KomoriLink::WriteUnits(int protocol, int side) {
+KomoriWriteResult KomoriDriver::WriteUnits(int protocol, int side) {
   KomoriSession session = Session(protocol);
   const KomoriFraming framing = KomoriProtocol::FramingOf(protocol);
   switch (framing) {
@@ -135,7 +134,7 @@ KomoriWriteResult KomoriLink::WriteUnits(int protocol, int side) {
   }
 }
 
-void KomoriLink::TakeJob(const InkKeyJob& job) {
+void KomoriDriver::TakeJob(const InkKeyJob& job) {
   const int units = std::clamp(config_.GetUnits(), 0, KomoriSession::kMaxUnits);
   std::array<std::int32_t, InkUnit::kMaxKeyEntries> keys{};
   for (int u = 0; u < units; ++u) {
@@ -153,7 +152,7 @@ void KomoriLink::TakeJob(const InkKeyJob& job) {
   }
 }
 
-void KomoriLink::GiveJob(InkKeyJob& job) const {
+void KomoriDriver::GiveJob(InkKeyJob& job) const {
   const int units = std::clamp(config_.GetUnits(), 0, KomoriSession::kMaxUnits);
   for (int u = 0; u < units; ++u) {
     const KomoriUnitRecord& record = units_[static_cast<std::size_t>(u)];
@@ -163,7 +162,7 @@ void KomoriLink::GiveJob(InkKeyJob& job) const {
   }
 }
 
-bool KomoriLink::ReadJob(InkKeyJob& job, std::string& error) {
+bool KomoriDriver::ReadJob(InkKeyJob& job, std::string& error) {
   const int protocol = Protocol();
   if (KomoriProtocol::FramingOf(protocol) == KomoriFraming::kNone) {
     error = "Komori protocol " + std::to_string(protocol) + " drives no console";
@@ -190,7 +189,7 @@ bool KomoriLink::ReadJob(InkKeyJob& job, std::string& error) {
   return true;
 }
 
-int KomoriLink::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
+int KomoriDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
   error.clear();
   const int protocol = Protocol();
   if (KomoriProtocol::FramingOf(protocol) == KomoriFraming::kNone) {
@@ -230,7 +229,7 @@ int KomoriLink::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
   return kWriteFailed;
 }
 
-std::pair<std::string, std::string> KomoriLink::Detect() {
+std::pair<std::string, std::string> KomoriDriver::Detect() {
   const ActivityLogSettings saved = log_.Settings();
   ActivityLogSettings on = saved;
   on.enabled = true;
@@ -261,12 +260,12 @@ std::pair<std::string, std::string> KomoriLink::Detect() {
   return {pqcTypes, protocols};
 }
 
-std::string KomoriLink::DetectionText(const std::pair<std::string, std::string>& found) {
+std::string KomoriDriver::DetectionText(const std::pair<std::string, std::string>& found) {
   return "pqc=" + found.first + " Kom=" + found.second;
 }
 
-bool KomoriLink::RunDiagnostic(const std::string& name, std::string& result) {
-  if (name != kDetect) return ConsoleLink::RunDiagnostic(name, result);
+bool KomoriDriver::RunDiagnostic(const std::string& name, std::string& result) {
+  if (name != kDetect) return ConsoleProtocol::RunDiagnostic(name, result);
   const auto found = Detect();
   result = DetectionText(found);
   return !found.second.empty();

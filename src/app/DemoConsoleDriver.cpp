@@ -1,20 +1,20 @@
-#include "app/DemoConsoleLink.h"
+#include "app/DemoConsoleDriver.h"
 
 #include "documents/InkKeyJob.h"
 
 namespace inkbridge {
 
-bool DemoConsoleLink::Open(std::string& error) {
+bool DemoConsoleDriver::Open(std::string& error) {
   error.clear();
   return true;
 }
 
-int DemoConsoleLink::WriteJob(InkKeyJob&, JobKind, std::string& error) {
+int DemoConsoleDriver::WriteJob(InkKeyJob&, JobKind, std::string& error) {
   error.clear();
   return 0;
 }
 
-bool DemoConsoleLink::ReadJob(InkKeyJob& job, std::string& error) {
+bool DemoConsoleDriver::ReadJob(InkKeyJob& job, std::string& error) {
   // The demo file is read as this console reads a job, so the keys arrive in its own units. It
   // is read aside with the unit-count check off: that check deletes a job that does not fit the
   // press, and the demo file must serve every configuration.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ConsoleLink.h"
+#include "app/ConsoleProtocol.h"
 #include "app/LoopConfig.h"
 #include "log/ActivityLog.h"
 #include "network/ArcnetWebLink.h"
@@ -28,7 +28,7 @@ struct WebArcnetTimings {
 // its upper station, the others on their lower one. A write sends every active unit's keys and
 // then its ductor value, and reads the units back, since the stations acknowledge nothing; a read
 // asks each unit and waits, bounded, for the answer that names it.
-class WebArcnetLink final : public ConsoleLink {
+class WebArcnetDriver final : public ConsoleProtocol {
  public:
   static constexpr int kWriteDone = 0;
   static constexpr int kWriteFailed = 1;
@@ -46,7 +46,7 @@ class WebArcnetLink final : public ConsoleLink {
     int node = 0;
   };
 
-  WebArcnetLink(const LoopConfig& config, ActivityLog& log, Clock& clock = Clock::System(),
+  WebArcnetDriver(const LoopConfig& config, ActivityLog& log, Clock& clock = Clock::System(),
                 WebArcnetTimings timings = {});
 
   bool Open(std::string& error) override;

@@ -1,40 +1,22 @@
-#include "network/KbaLink.h"
+#include "network/KbaDriver.h"
 
 #include <algorithm>
 
 #include "app/PressSystem.h"
 #include "documents/InkKeyJob.h"
+#include "log/LogColour.h"
+#include "log/LogWords.h"
 #include "network/NetMapRequests.h"
 
 namespace inkbridge {
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kRed = 1;   // frames received, problems
-constexpr int kBlue = 2;  // frames sent
-constexpr int kGreen = 3;
 constexpr int kPollWrap = 10;
-
-std::string UnitText(int unit) {
-  return "unit " + std::to_string(unit + 1);
-}
-
-std::string UnitList(const std::vector<int>& units) {
-  std::string text;
-  for (int unit : units) text += (text.empty() ? "" : ", ") + std::to_string(unit + 1);
-  return text;
-}
-
-std::string KeyList(std::span<const std::uint8_t> keys) {
-  std::string text;
-  for (std::uint8_t key : keys) text += (text.empty() ? "" : " ") + std::to_string(key);
-  return text;
-}
 
 }  // namespace
 
-KbaLink::KbaLink(const LoopConfig& config, ActivityLog& log, Clock& clock, KbaTimings timings)
+KbaDriver::KbaDriver(const LoopConfig& config, ActivityLog& log, Clock& clock, KbaTimings timings)
     : config_(config),
       log_(log),
       clock_(clock),
@@ -42,19 +24,19 @@ KbaLink::KbaLink(const LoopConfig& config, ActivityLog& log, Clock& clock, KbaTi
       arcnet_(clock, timings.arcnet),
       tcp_(clock, timings.connectTimeoutMs) {}
 
-bool KbaLink::Arcnet() const {
+bool KbaDriver::Arcnet() const {
   return config_.GetSystem() == "KBA Arcnet";
 }
 
-KbaFamily KbaLink::Family() const {
+KbaFamily KbaDriver::Family() const {
   return config_.GetKBAConsoleType() == 1 ? KbaFamily::kColortronic : KbaFamily::kDensitronic;
 }
 
-int KbaLink::KeyCount() const {
+int KbaDriver::KeyCount() const {
   return std::clamp(config_.GetInkKeys(), 0, KbaFrames::KeysPerMessage(Family()));
 }
 
-std::vector<int> KbaLink::UnitsToRead(const InkKeyJob& job) const {
+std::vector<int> KbaDriver::UnitsToRead(const InkKeyJob& job) const {
   const int units = std::clamp(config_.GetUnits(), 0, KbaFrames::kUnits);
   std::vector<int> used;
   for (int u = 0; u < units; ++u) {
@@ -67,7 +49,7 @@ std::vector<int> KbaLink::UnitsToRead(const InkKeyJob& job) const {
   return all;
 }
 
-std::vector<int> KbaLink::UnitsToWrite(const InkKeyJob& job) const {
+std::vector<int> KbaDriver::UnitsToWrite(const InkKeyJob& job) const {
   const int units = std::clamp(config_.GetUnits(), 0, KbaFrames::kUnits);
   std::vector<int> out;
   for (int u = 0; u < units; ++u) {
@@ -77,14 +59,14 @@ std::vector<int> KbaLink::UnitsToWrite(const InkKeyJob& job) const {
   return out;
 }
 
-void KbaLink::AskForRestart(const char* text) {
+void KbaDriver::AskForRestart(const char* text) {
   log_.LogText(text, kRed);
   restart_ = kRestartText;
   // The connection is useless now; the next exchange starts with a fresh one.
   tcp_.Close();
 }
 
-bool KbaLink::OpenArcnet(std::string& error) {
+bool KbaDriver::OpenArcnet(std::string& error) {
   std::string status;
   const int opened = arcnet_.Open(config_.GetKBADriverName(), config_.GetKBANodeID(), status);
   log_.LogText(status, opened ? kBlack : kRed);
@@ -96,23 +78,23 @@ bool KbaLink::OpenArcnet(std::string& error) {
   return true;
 }
 
-bool KbaLink::Open(std::string& error) {
+bool KbaDriver::Open(std::string& error) {
   error.clear();
   restart_.clear();
   if (Arcnet()) return OpenArcnet(error);
   return Connect(error);
 }
 
-void KbaLink::Close() {
+void KbaDriver::Close() {
   arcnet_.Close();
   tcp_.Close();
 }
 
-bool KbaLink::IsOpen() const {
+bool KbaDriver::IsOpen() const {
   return Arcnet() ? arcnet_.IsOpen() : tcp_.IsConnected();
 }
 
-bool KbaLink::Connect(std::string& error) {
+bool KbaDriver::Connect(std::string& error) {
   const std::string& address = config_.GetKBAIPAdress();
   const int port = config_.GetKBAIPPort();
   if (tcp_.Connect(address, port, error) != 1) {
@@ -125,7 +107,7 @@ bool KbaLink::Connect(std::string& error) {
 }
 
 // Takes an answer to a connect message: up to answerTries receives, answerPauseMs apart.
-bool KbaLink::ReceiveAnswer(std::string& error) {
+bool KbaDriver::ReceiveAnswer(std::string& error) {
   for (int attempt = 0; attempt < timings_.answerTries; ++attempt) {
     std::vector<std::uint8_t> answer;
     if (tcp_.Receive(answer, error) > 0) {
@@ -138,7 +120,7 @@ bool KbaLink::ReceiveAnswer(std::string& error) {
   return false;
 }
 
-bool KbaLink::ConnectExchange(std::string& error) {
+bool KbaDriver::ConnectExchange(std::string& error) {
   const std::vector<std::uint8_t> registration = KbaFrames::Registration();
   log_.LogFrame(registration, kBlue);
   std::string sendError;
@@ -170,7 +152,7 @@ bool KbaLink::ConnectExchange(std::string& error) {
   return true;
 }
 
-std::vector<std::uint8_t> KbaLink::ReceiveRounds(std::int64_t afterBytesMs, bool stopAfterAnswer,
+std::vector<std::uint8_t> KbaDriver::ReceiveRounds(std::int64_t afterBytesMs, bool stopAfterAnswer,
                                                  std::string& error) {
   std::vector<std::uint8_t> received;
   for (int round = 0; round < timings_.receiveRounds; ++round) {
@@ -191,7 +173,7 @@ std::vector<std::uint8_t> KbaLink::ReceiveRounds(std::int64_t afterBytesMs, bool
   return received;
 }
 
-bool KbaLink::SendMode(std::string& error) {
+bool KbaDriver::SendMode(std::string& error) {
   const std::vector<std::uint8_t> mode = KbaFrames::ModeCommand(config_.GetKBADynamicKeys());
   log_.LogFrame(mode, kBlue);
   std::string sendError;
@@ -210,12 +192,12 @@ bool KbaLink::SendMode(std::string& error) {
   return true;
 }
 
-void KbaLink::AfterExchange(bool succeeded) {
+void KbaDriver::AfterExchange(bool succeeded) {
   // A connection that failed an exchange is not trusted with the next one.
   if (!Arcnet() && (!succeeded || !config_.GetKBAConnectOneTime())) tcp_.Close();
 }
 
-bool KbaLink::EnsureConnection(bool& fresh, std::string& error) {
+bool KbaDriver::EnsureConnection(bool& fresh, std::string& error) {
   fresh = false;
   if (tcp_.IsConnected() && (config_.GetKBAConnectOneTime() || exchangeConnected_)) {
     // Whatever the console sent before belongs to an earlier exchange; a console that has
@@ -231,7 +213,7 @@ bool KbaLink::EnsureConnection(bool& fresh, std::string& error) {
   return exchangeConnected_;
 }
 
-bool KbaLink::SendMessage(std::span<const std::uint8_t> payload, bool keyData, std::string& error) {
+bool KbaDriver::SendMessage(std::span<const std::uint8_t> payload, bool keyData, std::string& error) {
   std::string sendError;
   int sent = 0;
   if (Arcnet()) {
@@ -249,7 +231,7 @@ bool KbaLink::SendMessage(std::span<const std::uint8_t> payload, bool keyData, s
   return false;
 }
 
-bool KbaLink::ArcnetRead(const std::vector<int>& units, const InkKeyJob& job, std::string& error) {
+bool KbaDriver::ArcnetRead(const std::vector<int>& units, const InkKeyJob& job, std::string& error) {
   if (!arcnet_.IsOpen() && !OpenArcnet(error)) return false;
   // Packets still waiting (a poll's answer, a late answer) belong to no request of this read.
   std::vector<std::uint8_t> stale;
@@ -295,7 +277,7 @@ bool KbaLink::ArcnetRead(const std::vector<int>& units, const InkKeyJob& job, st
   return false;
 }
 
-bool KbaLink::EthernetRead(const std::vector<int>& units, std::string& error) {
+bool KbaDriver::EthernetRead(const std::vector<int>& units, std::string& error) {
   log_.LogText("IS1", kBlack);
   bool fresh = false;
   if (!EnsureConnection(fresh, error)) return false;
@@ -352,11 +334,11 @@ bool KbaLink::EthernetRead(const std::vector<int>& units, std::string& error) {
   return false;
 }
 
-bool KbaLink::ReadUnits(const std::vector<int>& units, const InkKeyJob& job, std::string& error) {
+bool KbaDriver::ReadUnits(const std::vector<int>& units, const InkKeyJob& job, std::string& error) {
   return Arcnet() ? ArcnetRead(units, job, error) : EthernetRead(units, error);
 }
 
-bool KbaLink::ReadJob(InkKeyJob& job, std::string& error) {
+bool KbaDriver::ReadJob(InkKeyJob& job, std::string& error) {
   error.clear();
   restart_.clear();
   exchangeConnected_ = false;
@@ -373,7 +355,7 @@ bool KbaLink::ReadJob(InkKeyJob& job, std::string& error) {
   return true;
 }
 
-bool KbaLink::WriteUnits(const std::vector<int>& units, const InkKeyJob& job, std::string& error) {
+bool KbaDriver::WriteUnits(const std::vector<int>& units, const InkKeyJob& job, std::string& error) {
   const KbaFamily family = Family();
   const int keyCount = KeyCount();
   const bool colortronic = family == KbaFamily::kColortronic;
@@ -408,7 +390,7 @@ bool KbaLink::WriteUnits(const std::vector<int>& units, const InkKeyJob& job, st
   return true;
 }
 
-bool KbaLink::Verify(const std::vector<int>& units, const InkKeyJob& job, std::string& error) {
+bool KbaDriver::Verify(const std::vector<int>& units, const InkKeyJob& job, std::string& error) {
   if (!ReadUnits(units, job, error)) return false;
   const int keyCount = KeyCount();
   std::vector<int> wrong;
@@ -430,7 +412,7 @@ bool KbaLink::Verify(const std::vector<int>& units, const InkKeyJob& job, std::s
   return false;
 }
 
-int KbaLink::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
+int KbaDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
   error.clear();
   restart_.clear();
   exchangeConnected_ = false;
@@ -458,7 +440,7 @@ int KbaLink::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
   return done ? kWriteDone : kWriteFailed;
 }
 
-void KbaLink::Poll() {
+void KbaDriver::Poll() {
   if (!Arcnet() || Family() != KbaFamily::kColortronic || !arcnet_.IsOpen()) return;
   if (++pollCounter_ > kPollWrap) pollCounter_ = 0;
   const bool logging = pollCounter_ == 0;
@@ -481,13 +463,13 @@ void KbaLink::Poll() {
   }
 }
 
-std::vector<std::string> KbaLink::Diagnostics() const {
+std::vector<std::string> KbaDriver::Diagnostics() const {
   if (!Arcnet()) return {};
   return {kNetMap};
 }
 
-bool KbaLink::RunDiagnostic(const std::string& name, std::string& result) {
-  if (name != kNetMap || !Arcnet()) return ConsoleLink::RunDiagnostic(name, result);
+bool KbaDriver::RunDiagnostic(const std::string& name, std::string& result) {
+  if (name != kNetMap || !Arcnet()) return ConsoleProtocol::RunDiagnostic(name, result);
   std::vector<std::string> lines;
   const bool ok = arcnet_.NetMap(lines);
   for (const std::string& line : lines) {

@@ -1,4 +1,4 @@
-#include "app/DemoConsoleLink.h"
+#include "app/DemoConsoleDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,13 @@ namespace {
 
 using test::DriverSetup;
 
-TEST(DemoConsoleLinkTest, ReadsTheShippedDemoKeysAsThisConsolesKeys) {
+TEST(DemoConsoleDriverTest, ReadsTheShippedDemoKeysAsThisConsolesKeys) {
   DriverSetup setup;
   const std::string demoFile = setup.folders.DemoKeysFile();
   for (const JobVariant& variant : {JobVariant::ManLoopLink(), JobVariant::Shinohara(),
                                     JobVariant::ManLoopWebArcnet(), JobVariant::Komori(1)}) {
     InkKeyJob job(variant, test::Settings(6, 34), setup.clock);
-    DemoConsoleLink link(demoFile);
+    DemoConsoleDriver link(demoFile);
     std::string error = "left over";
     ASSERT_TRUE(link.ReadJob(job, error)) << variant.name << ": " << error;
     EXPECT_EQ(error, "") << variant.name;
@@ -38,12 +38,12 @@ TEST(DemoConsoleLinkTest, ReadsTheShippedDemoKeysAsThisConsolesKeys) {
   }
 }
 
-TEST(DemoConsoleLinkTest, TheDemoFileServesEveryPress) {
+TEST(DemoConsoleDriverTest, TheDemoFileServesEveryPress) {
   DriverSetup setup;
   // Komori checks that a job fits the press and deletes one that does not; the demo keys are no
   // job, and must survive a press of eight units.
   InkKeyJob job(JobVariant::Komori(4), test::Settings(8, 40), setup.clock);
-  DemoConsoleLink link(setup.folders.DemoKeysFile());
+  DemoConsoleDriver link(setup.folders.DemoKeysFile());
   std::string error;
   ASSERT_TRUE(link.ReadJob(job, error)) << error;
   EXPECT_TRUE(FileSystem::IsFile(setup.folders.DemoKeysFile()));
@@ -51,9 +51,9 @@ TEST(DemoConsoleLinkTest, TheDemoFileServesEveryPress) {
   EXPECT_EQ(job.units[6].used, 0);
 }
 
-TEST(DemoConsoleLinkTest, NeverTouchesAConsole) {
+TEST(DemoConsoleDriverTest, NeverTouchesAConsole) {
   DriverSetup setup;
-  DemoConsoleLink link(setup.root / "nowhere/inkkeys.xml");
+  DemoConsoleDriver link(setup.root / "nowhere/inkkeys.xml");
   std::string error;
   EXPECT_TRUE(link.IsOpen());
   EXPECT_TRUE(link.Open(error));

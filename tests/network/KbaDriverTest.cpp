@@ -1,6 +1,6 @@
 // The KBA link against the simulated console, over ARCNET (UDP) and TCP, for both families: the
 // link builds its messages with its own code, the console reads them with its own.
-#include "network/KbaLink.h"
+#include "network/KbaDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -107,9 +107,9 @@ class Press {
   std::thread thread_;
 };
 
-class KbaLinkTest : public ::testing::TestWithParam<Setup> {
+class KbaDriverTest : public ::testing::TestWithParam<Setup> {
  protected:
-  KbaLinkTest() {
+  KbaDriverTest() {
     LoopConfig& config = setup.config;
     config.SetSystem(GetParam().tcp ? "KBA Ethernet" : "KBA Arcnet");
     setup.Set("KBA_ConsoleType", GetParam().colortronic ? 1 : 0);
@@ -124,7 +124,7 @@ class KbaLinkTest : public ::testing::TestWithParam<Setup> {
     settings.enabled = true;
     setup.log.Configure(settings);
     press = std::make_unique<Press>(GetParam().tcp, GetParam().colortronic, config);
-    link = std::make_unique<KbaLink>(config, setup.log, Clock::System(), Quick());
+    link = std::make_unique<KbaDriver>(config, setup.log, Clock::System(), Quick());
   }
 
   // A job whose units each hold keys = base + unit + key (kept within a byte).
@@ -148,14 +148,14 @@ class KbaLinkTest : public ::testing::TestWithParam<Setup> {
 
   test::DriverSetup setup;
   std::unique_ptr<Press> press;
-  std::unique_ptr<KbaLink> link;
+  std::unique_ptr<KbaDriver> link;
 };
 
-TEST_P(KbaLinkTest, WritesLandExactlyAndReadBackGivesThePressKeys) {
+TEST_P(KbaDriverTest, WritesLandExactlyAndReadBackGivesThePressKeys) {
   for (int base : {40, 5}) {
     InkKeyJob job = Job(base);
     std::string error;
-    ASSERT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KbaLink::kWriteDone) << error;
+    ASSERT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KbaDriver::kWriteDone) << error;
     for (int u = 0; u < kUnits; ++u) EXPECT_EQ(press->Keys(u), JobKeys(job, u)) << "unit " << u;
   }
   // Units the job does not use stay as they were.
@@ -176,7 +176,7 @@ TEST_P(KbaLinkTest, WritesLandExactlyAndReadBackGivesThePressKeys) {
   EXPECT_EQ(press->With([](KbaConsole& c) { return c.ProtocolErrors(); }), 0);
 }
 
-TEST_P(KbaLinkTest, AReadFailsWhenAUnitNeverAnswersForItself) {
+TEST_P(KbaDriverTest, AReadFailsWhenAUnitNeverAnswersForItself) {
   press->With([](KbaConsole& c) {
     c.SetFaults({.wrongUnitAnswers = 1000});
     return 0;
@@ -185,29 +185,29 @@ TEST_P(KbaLinkTest, AReadFailsWhenAUnitNeverAnswersForItself) {
   std::string error;
   EXPECT_FALSE(link->ReadJob(job, error));
   EXPECT_NE(error.find("did not send the keys of units"), std::string::npos) << error;
-  EXPECT_NE(link->WriteJob(job, JobKind::kUpdate, error), KbaLink::kWriteDone);
+  EXPECT_NE(link->WriteJob(job, JobKind::kUpdate, error), KbaDriver::kWriteDone);
 }
 
-TEST_P(KbaLinkTest, AJobThatUpdatesNoUnitIsNotTransferred) {
+TEST_P(KbaDriverTest, AJobThatUpdatesNoUnitIsNotTransferred) {
   InkKeyJob job = Job(50);
   for (InkUnit& unit : job.units) unit.transfer = 0;
   std::string error;
-  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KbaLink::kNotTransferred);
+  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KbaDriver::kNotTransferred);
   EXPECT_EQ(press->With([](KbaConsole& c) { return c.MessagesTaken(); }), 0);
 }
 
-TEST_P(KbaLinkTest, KeysTheConsoleDidNotTakeFailTheWrite) {
+TEST_P(KbaDriverTest, KeysTheConsoleDidNotTakeFailTheWrite) {
   press->With([](KbaConsole& c) {
     c.SetFaults({.ignoreKeyData = true});
     return 0;
   });
   InkKeyJob job = Job(50);
   std::string error;
-  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KbaLink::kWriteFailed);
+  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KbaDriver::kWriteFailed);
   EXPECT_EQ(error, "the console does not hold the keys sent to units 1, 2, 3, 4");
 }
 
-TEST_P(KbaLinkTest, ASilentPressFailsAndOverTcpAsksForARestart) {
+TEST_P(KbaDriverTest, ASilentPressFailsAndOverTcpAsksForARestart) {
   std::string error;
   InkKeyJob job = Job(20);
   ASSERT_TRUE(link->ReadJob(job, error)) << error;
@@ -216,7 +216,7 @@ TEST_P(KbaLinkTest, ASilentPressFailsAndOverTcpAsksForARestart) {
     return 0;
   });
   EXPECT_FALSE(link->ReadJob(job, error));
-  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KbaLink::kWriteFailed);
+  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KbaDriver::kWriteFailed);
   if (GetParam().tcp) {
     EXPECT_EQ(link->RestartRequest(), "KBANet");
     EXPECT_NE(Logged().find("restart status r"), std::string::npos);
@@ -228,13 +228,13 @@ TEST_P(KbaLinkTest, ASilentPressFailsAndOverTcpAsksForARestart) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothTransportsBothFamilies, KbaLinkTest,
+INSTANTIATE_TEST_SUITE_P(BothTransportsBothFamilies, KbaDriverTest,
                          ::testing::Values(Setup{false, false}, Setup{false, true},
                                            Setup{true, false}, Setup{true, true}),
                          Name);
 
 // ARCNET: an answer for another unit is kept, and the unit asked for is asked again.
-TEST(KbaLinkArcnetTest, AnAnswerForAnotherUnitIsStoredAndTheUnitAskedAgain) {
+TEST(KbaDriverArcnetTest, AnAnswerForAnotherUnitIsStoredAndTheUnitAskedAgain) {
   test::DriverSetup setup;
   setup.config.SetSystem("KBA Arcnet");
   setup.Set("KBA_ConsoleType", 0);
@@ -247,7 +247,7 @@ TEST(KbaLinkArcnetTest, AnAnswerForAnotherUnitIsStoredAndTheUnitAskedAgain) {
     c.SetFaults({.wrongUnitAnswers = 1});
     return 0;
   });
-  KbaLink link(setup.config, setup.log, Clock::System(), Quick());
+  KbaDriver link(setup.config, setup.log, Clock::System(), Quick());
   InkKeyJob job(JobVariant::Kba(), setup.config.GetJobSettings(), setup.clock);
   job.units[2].used = 1;
   std::string error;
@@ -267,7 +267,7 @@ namespace inkbridge {
 namespace {
 
 // The Colortronic console wants a poll packet at least every 1.4 s; others are left alone.
-TEST(KbaLinkPollTest, ColortronicConsolesArePolledNoMoreOftenThanTheirInterval) {
+TEST(KbaDriverPollTest, ColortronicConsolesArePolledNoMoreOftenThanTheirInterval) {
   for (int consoleType : {1, 0}) {
     test::DriverSetup setup;
     setup.config.SetSystem("KBA Arcnet");
@@ -276,7 +276,7 @@ TEST(KbaLinkPollTest, ColortronicConsolesArePolledNoMoreOftenThanTheirInterval) 
     setup.Set("KBA_MachineNodeID", kPressNode);
     Press press(false, consoleType == 1, setup.config);
     FakeClock clock(1773583509000);
-    KbaLink link(setup.config, setup.log, clock, Quick());
+    KbaDriver link(setup.config, setup.log, clock, Quick());
     std::string error;
     ASSERT_TRUE(link.Open(error)) << error;
     link.Poll();
@@ -298,7 +298,7 @@ namespace inkbridge {
 namespace {
 
 // KBA_ConnectOneTime 1 keeps the connection between exchanges; 0 connects for each and leaves.
-TEST(KbaLinkConnectionTest, OneConnectionIsKeptOnlyWhenAskedFor) {
+TEST(KbaDriverConnectionTest, OneConnectionIsKeptOnlyWhenAskedFor) {
   for (int oneTime : {1, 0}) {
     test::DriverSetup setup;
     setup.config.SetSystem("KBA Ethernet");
@@ -307,7 +307,7 @@ TEST(KbaLinkConnectionTest, OneConnectionIsKeptOnlyWhenAskedFor) {
     setup.Set("InkKeys", kKeys);
     setup.Set("KBA_ConnectOneTime", oneTime);
     Press press(true, true, setup.config);
-    KbaLink link(setup.config, setup.log, Clock::System(), Quick());
+    KbaDriver link(setup.config, setup.log, Clock::System(), Quick());
     for (int round = 0; round < 2; ++round) {
       InkKeyJob job(JobVariant::Kba(), setup.config.GetJobSettings(), setup.clock);
       std::string error;
@@ -328,7 +328,7 @@ namespace {
 
 // A press that went away and came back (its program restarted) is connected anew, and a write
 // with KBA_ConnectOneTime 0 registers once, not once per step.
-TEST(KbaLinkConnectionTest, APressThatCameBackIsConnectedAnew) {
+TEST(KbaDriverConnectionTest, APressThatCameBackIsConnectedAnew) {
   for (int oneTime : {1, 0}) {
     test::DriverSetup setup;
     setup.config.SetSystem("KBA Ethernet");
@@ -336,7 +336,7 @@ TEST(KbaLinkConnectionTest, APressThatCameBackIsConnectedAnew) {
     setup.Set("Units", kUnits);
     setup.Set("InkKeys", kKeys);
     setup.Set("KBA_ConnectOneTime", oneTime);
-    KbaLink link(setup.config, setup.log, Clock::System(), Quick());
+    KbaDriver link(setup.config, setup.log, Clock::System(), Quick());
     InkKeyJob job(JobVariant::Kba(), setup.config.GetJobSettings(), setup.clock);
     std::string error;
     {
@@ -347,7 +347,7 @@ TEST(KbaLinkConnectionTest, APressThatCameBackIsConnectedAnew) {
     InkKeyJob update = job;
     for (int u = 0; u < kUnits; ++u) update.units[static_cast<std::size_t>(u)].transfer = 1;
     update.units[0].keyValues[0] = 3;
-    ASSERT_EQ(link.WriteJob(update, JobKind::kUpdate, error), KbaLink::kWriteDone) << error;
+    ASSERT_EQ(link.WriteJob(update, JobKind::kUpdate, error), KbaDriver::kWriteDone) << error;
     EXPECT_EQ(second.Keys(0).front(), 3);
     // Registration, two status requests, mode; a read before and after the data of every unit.
     EXPECT_EQ(second.With([](KbaConsole& c) { return c.MessagesTaken(); }), 4 + 3 * kUnits)

@@ -1,6 +1,6 @@
 // The Komori link against the simulated console of each protocol on a pseudo-terminal: the link
 // writes and reads through the real port, the console checks every frame with its own code.
-#include "komori/KomoriLink.h"
+#include "komori/KomoriDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +44,9 @@ std::pair<int, int> TypesOf(int protocol) {
   return {4, protocol};
 }
 
-class KomoriLinkFixture : public ::testing::Test {
+class KomoriDriverFixture : public ::testing::Test {
  protected:
-  ~KomoriLinkFixture() override { Stop(); }
+  ~KomoriDriverFixture() override { Stop(); }
 
   // Family B consoles read every unit as one block from the front area: their presses here have
   // no perfecting device.
@@ -73,7 +73,7 @@ class KomoriLinkFixture : public ::testing::Test {
     ASSERT_TRUE(terminal.Open(setup.folders.applicationFolder + "/dev/COM2", reason)) << reason;
     host = std::make_unique<SimulatorHost>(*console, terminal, Clock::System());
     serving = std::thread([this] { host->Run(); });
-    link = std::make_unique<KomoriLink>(setup.config, setup.folders.applicationFolder, setup.shell,
+    link = std::make_unique<KomoriDriver>(setup.config, setup.folders.applicationFolder, setup.shell,
                                         setup.log, Clock::System(), ShortTimings());
     std::string error;
     ASSERT_TRUE(link->Open(error)) << error;
@@ -127,15 +127,15 @@ class KomoriLinkFixture : public ::testing::Test {
   std::unique_ptr<KomoriConsole> console;
   std::unique_ptr<SimulatorHost> host;
   std::thread serving;
-  std::unique_ptr<KomoriLink> link;
+  std::unique_ptr<KomoriDriver> link;
 };
 
-class KomoriLinkTest : public KomoriLinkFixture, public ::testing::WithParamInterface<int> {
+class KomoriDriverTest : public KomoriDriverFixture, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override { Configure(GetParam()); }
 };
 
-TEST_P(KomoriLinkTest, WritesTheSideAskedForAndReadsTheKeysBack) {
+TEST_P(KomoriDriverTest, WritesTheSideAskedForAndReadsTheKeysBack) {
   const int protocol = GetParam();
   Start(protocol);
   // A read first, as the bridge does at a scan, so the console's own bytes go back unchanged.
@@ -145,7 +145,7 @@ TEST_P(KomoriLinkTest, WritesTheSideAskedForAndReadsTheKeysBack) {
   const Bytes tailBefore = Console([](KomoriConsole& c) { return c.UnitTail(3); });
 
   InkKeyJob upper = Job(protocol, 1);
-  ASSERT_EQ(link->WriteJob(upper, JobKind::kUpdate, error), KomoriLink::kWriteDone) << error;
+  ASSERT_EQ(link->WriteJob(upper, JobKind::kUpdate, error), KomoriDriver::kWriteDone) << error;
   for (int u = 0; u < kUnits; ++u) {
     const Bytes keys = Console([u](KomoriConsole& c) { return c.UnitKeys(u); });
     if (u < front) {
@@ -156,7 +156,7 @@ TEST_P(KomoriLinkTest, WritesTheSideAskedForAndReadsTheKeysBack) {
   }
 
   InkKeyJob both = Job(protocol, 3);
-  ASSERT_EQ(link->WriteJob(both, JobKind::kPreset, error), KomoriLink::kWriteDone) << error;
+  ASSERT_EQ(link->WriteJob(both, JobKind::kPreset, error), KomoriDriver::kWriteDone) << error;
   for (int u = 0; u < kUnits; ++u) {
     EXPECT_EQ(Console([u](KomoriConsole& c) { return c.UnitKeys(u); }), ExpectedKeys(u)) << u;
   }
@@ -183,41 +183,41 @@ TEST_P(KomoriLinkTest, WritesTheSideAskedForAndReadsTheKeysBack) {
   EXPECT_EQ(last, Expected(2, kKeys - 1));
 }
 
-TEST_P(KomoriLinkTest, DetectionFindsTheProtocol) {
+TEST_P(KomoriDriverTest, DetectionFindsTheProtocol) {
   const int protocol = GetParam();
   Start(protocol);
   const auto found = link->Detect();
   const std::string item = ";" + found.second;
   // 10 is never probed; its console does not answer the requests of 4 and 6.
   if (protocol == 10) {
-    EXPECT_EQ(found.second, "") << KomoriLink::DetectionText(found);
+    EXPECT_EQ(found.second, "") << KomoriDriver::DetectionText(found);
   } else {
     EXPECT_NE(item.find(";" + std::to_string(protocol) + ";"), std::string::npos)
-        << KomoriLink::DetectionText(found);
+        << KomoriDriver::DetectionText(found);
   }
   // The link is back on the configured protocol and still works.
   InkKeyJob job = Job(protocol, 3);
   std::string error;
-  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KomoriLink::kWriteDone) << error;
+  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KomoriDriver::kWriteDone) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProtocol, KomoriLinkTest,
+INSTANTIATE_TEST_SUITE_P(EveryProtocol, KomoriDriverTest,
                          ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 9, 10),
                          [](const auto& p) { return "Protocol" + std::to_string(p.param); });
 
-class KomoriLinkFaultTest : public KomoriLinkTest {};
+class KomoriDriverFaultTest : public KomoriDriverTest {};
 
-TEST_P(KomoriLinkFaultTest, SilentConsoleFailsWritesAndReads) {
+TEST_P(KomoriDriverFaultTest, SilentConsoleFailsWritesAndReads) {
   const int protocol = GetParam();
   std::string error;
   Start(protocol, KomoriFaults{.silent = true});
   InkKeyJob job = Job(protocol, 3);
-  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KomoriLink::kWriteFailed);
+  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KomoriDriver::kWriteFailed);
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(link->ReadJob(job, error));
 }
 
-TEST_P(KomoriLinkFaultTest, RefusedHeaderIsRetriedThenFails) {
+TEST_P(KomoriDriverFaultTest, RefusedHeaderIsRetriedThenFails) {
   const int protocol = GetParam();
   // Family B compares only frame 3's answer: a refused header goes unnoticed there. Z presets
   // are not repeated: one refusal fails the write.
@@ -226,7 +226,7 @@ TEST_P(KomoriLinkFaultTest, RefusedHeaderIsRetriedThenFails) {
   InkKeyJob job = Job(protocol, 3);
   std::string error;
   EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error),
-            protocol == 0 ? KomoriLink::kWriteFailed : KomoriLink::kWriteDone)
+            protocol == 0 ? KomoriDriver::kWriteFailed : KomoriDriver::kWriteDone)
       << error;
   Console([](KomoriConsole& c) {
     c.SetFaults(KomoriFaults{.wrongHeaderAnswers = -1});
@@ -234,13 +234,13 @@ TEST_P(KomoriLinkFaultTest, RefusedHeaderIsRetriedThenFails) {
   });
   // Eleven refused rounds: a write the console never acknowledged is a failure.
   EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error),
-            familyB ? KomoriLink::kWriteDone : KomoriLink::kWriteFailed);
+            familyB ? KomoriDriver::kWriteDone : KomoriDriver::kWriteFailed);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachFraming, KomoriLinkFaultTest, ::testing::Values(0, 1, 3, 9, 6),
+INSTANTIATE_TEST_SUITE_P(EachFraming, KomoriDriverFaultTest, ::testing::Values(0, 1, 3, 9, 6),
                          [](const auto& p) { return "Protocol" + std::to_string(p.param); });
 
-TEST_F(KomoriLinkFixture, StaleBackAnswersAreAskedAgainAndFailAfterFive) {
+TEST_F(KomoriDriverFixture, StaleBackAnswersAreAskedAgainAndFailAfterFive) {
   Configure(1);
   Start(1, KomoriFaults{.staleBackAnswers = 3});
   InkKeyJob job = Job(1, 3);
@@ -253,7 +253,7 @@ TEST_F(KomoriLinkFixture, StaleBackAnswersAreAskedAgainAndFailAfterFive) {
   EXPECT_FALSE(link->ReadJob(job, error));
 }
 
-TEST_F(KomoriLinkFixture, Pqc3AnswerWithNoiseIsTakenATruncatedOneIsNot) {
+TEST_F(KomoriDriverFixture, Pqc3AnswerWithNoiseIsTakenATruncatedOneIsNot) {
   Configure(6);
   Start(6, KomoriFaults{.noiseBeforeStx = true});
   InkKeyJob job = Job(6, 3);
@@ -266,12 +266,12 @@ TEST_F(KomoriLinkFixture, Pqc3AnswerWithNoiseIsTakenATruncatedOneIsNot) {
   EXPECT_FALSE(link->ReadJob(job, error));
 }
 
-TEST_F(KomoriLinkFixture, Protocol8DrivesNothing) {
+TEST_F(KomoriDriverFixture, Protocol8DrivesNothing) {
   Configure(8);
   Start(8);
   InkKeyJob job = Job(8, 3);
   std::string error;
-  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KomoriLink::kNotTransferred);
+  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), KomoriDriver::kNotTransferred);
   EXPECT_FALSE(link->ReadJob(job, error));
   EXPECT_EQ(Console([](KomoriConsole& c) { return c.FramesTaken(); }), 0);
 }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ConsoleLink.h"
+#include "app/ConsoleProtocol.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "komori/KomoriExchange.h"
@@ -21,7 +21,7 @@ namespace inkbridge {
 // the line settings and frames follow the protocol. The console is on the line configured as
 // COM2 (the suite's first line); with KMS_ON the KMS line (COM1) must be open as well. Nothing is
 // sent on the KMS line: it is held so that no other program takes it while the bridge runs.
-class KomoriLink final : public ConsoleLink {
+class KomoriDriver final : public ConsoleProtocol {
  public:
   static constexpr int kWriteDone = 0;
   static constexpr int kWriteFailed = 1;
@@ -29,7 +29,7 @@ class KomoriLink final : public ConsoleLink {
   static constexpr const char* kDetect = "Detect Komori";
 
   // config, shell, log and clock must outlive the link.
-  KomoriLink(const LoopConfig& config, std::string applicationFolder, Shell& shell,
+  KomoriDriver(const LoopConfig& config, std::string applicationFolder, Shell& shell,
              ActivityLog& log, Clock& clock = Clock::System(), KomoriTimings timings = {});
 
   bool Open(std::string& error) override;
