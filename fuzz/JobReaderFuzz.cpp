@@ -12,6 +12,7 @@
 
 #include "documents/InkKeyJob.h"
 #include "documents/InkKeyWriter.h"
+#include "komori/KomoriProtocol.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -30,7 +31,8 @@ std::vector<JobVariant> Variants() {
   std::vector<JobVariant> variants = {JobVariant::ManLoopLink(),      JobVariant::ManWin(),
                                       JobVariant::ManLoopWebSerial(), JobVariant::ManLoopWebArcnet(),
                                       JobVariant::Kba(),              JobVariant::Shinohara()};
-  for (int protocol = 0; protocol <= 10; ++protocol) variants.push_back(JobVariant::Komori(protocol));
+  for (int protocol = 0; protocol <= 10; ++protocol)
+    variants.push_back(KomoriProtocol::JobVariantFor(protocol));
   return variants;
 }
 

@@ -7,6 +7,7 @@
 #include "app/PressSystem.h"
 #include "bridge/MissingConsoleDriver.h"
 #include "komori/KomoriDriver.h"
+#include "komori/KomoriProtocol.h"
 #include "network/KbaDriver.h"
 #include "network/WebArcnetDriver.h"
 #include "serial/LoopLinkDriver.h"
@@ -70,10 +71,18 @@ std::unique_ptr<ConsoleProtocol> BridgeBuilder::LinkFor(const ConsoleProfile& pr
                                               " in this build");
 }
 
+std::optional<JobVariant> BridgeBuilder::JobVariantFor(std::string_view pressSystem, int pressType,
+                                                       int pqcType, int komoriType) {
+  if (PressSystem::Is(pressSystem, PressSystem::kKomori)) {
+    return KomoriProtocol::JobVariantFor(KomoriProtocolVariant(pqcType, komoriType));
+  }
+  return JobVariant::ForSystem(pressSystem, pressType);
+}
+
 std::optional<ConsoleProfile> BridgeBuilder::ProfileFor(const LoopConfig& config) {
   const std::string& system = config.GetSystem();
-  std::optional<JobVariant> job = JobVariant::ForSystem(
-      system, config.GetPressType(), config.GetPQCType(), config.GetKomoriType());
+  std::optional<JobVariant> job =
+      JobVariantFor(system, config.GetPressType(), config.GetPQCType(), config.GetKomoriType());
   if (!job) return std::nullopt;
   if (PressSystem::Is(system, PressSystem::kManLoopLink)) {
     return ByPressType(config, std::move(*job), "MAN LoopLink RCI console",

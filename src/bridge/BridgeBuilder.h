@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/AppFolders.h"
 #include "app/ConsoleDriver.h"
@@ -11,6 +12,7 @@
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "app/TouchscreenActions.h"
+#include "documents/JobVariant.h"
 #include "i18n/LanguageTable.h"
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
@@ -38,6 +40,10 @@ class BridgeBuilder {
 
   // The console family of a configuration; nullopt for a PressSystem that names none.
   static std::optional<ConsoleProfile> ProfileFor(const LoopConfig& config);
+  // The job reader's and writer's variant of a system; a Komori console's follows its protocol.
+  // nullopt for a PressSystem that names none.
+  static std::optional<JobVariant> JobVariantFor(std::string_view pressSystem, int pressType,
+                                                 int pqcType, int komoriType);
 
  private:
   // The link to the console of a known system outside DemoMode.

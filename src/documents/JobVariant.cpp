@@ -4,24 +4,6 @@
 
 namespace inkbridge {
 
-namespace {
-
-KeyRule KomoriKeyRule(int protocol) {
-  switch (protocol) {
-    case 1: case 2: case 3: case 5: case 7: case 9:
-      return KeyRule::KomoriHexPair;
-    case 4: case 6: case 10:
-      return KeyRule::KomoriHalfStep;
-    case 8:
-      return KeyRule::KomoriDoubleStep;
-    default:
-      // Protocol 0, and any number no console speaks.
-      return KeyRule::KomoriByte;
-  }
-}
-
-}  // namespace
-
 // The consoles' differences, field by field in the order of the record; what is not named keeps
 // the record's default.
 
@@ -69,14 +51,13 @@ JobVariant JobVariant::Kba() {
           .reverseOnWrite = false};
 }
 
-JobVariant JobVariant::Komori(int protocolVariant) {
-  const KeyRule rule = KomoriKeyRule(protocolVariant);
+JobVariant JobVariant::Komori(int protocolVariant, KeyRule keyRule) {
   return {.name = "Komori protocol " + std::to_string(protocolVariant),
-          .keyRule = rule,
+          .keyRule = keyRule,
           .komoriProtocol = protocolVariant,
           .transferRule = TransferRule::KomoriSides,
           .dummyIsUsed = true,
-          .dummyKeepsValues = rule != KeyRule::KomoriByte,
+          .dummyKeepsValues = keyRule != KeyRule::KomoriByte,
           .checksUnitCount = true,
           .reverseOnGet = true,
           .archive = ArchiveStep::SecondWrite};
@@ -89,14 +70,12 @@ JobVariant JobVariant::Shinohara() {
           .reverseInFrames = true};
 }
 
-std::optional<JobVariant> JobVariant::ForSystem(std::string_view pressSystem, int pressType,
-                                                int pqcType, int komoriType) {
+std::optional<JobVariant> JobVariant::ForSystem(std::string_view pressSystem, int pressType) {
   if (CaselessCompare::Equal(pressSystem, "MAN LoopLink")) return pressType == 1 ? ManWin() : ManLoopLink();
   if (CaselessCompare::Equal(pressSystem, "MAN LoopWeb")) {
     return pressType == 1 ? ManLoopWebArcnet() : ManLoopWebSerial();
   }
   if (CaselessCompare::Equal(pressSystem, "KBA Arcnet") || CaselessCompare::Equal(pressSystem, "KBA Ethernet")) return Kba();
-  if (CaselessCompare::Equal(pressSystem, "Komori")) return Komori(KomoriProtocolVariant(pqcType, komoriType));
   if (CaselessCompare::Equal(pressSystem, "Shinohara")) return Shinohara();
   return std::nullopt;
 }

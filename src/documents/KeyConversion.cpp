@@ -17,7 +17,7 @@ constexpr double kDecimalMargin = 1e-9;
 // The Komori consoles take a fraction of 0.99 or more as 0.99.
 constexpr float kKomoriTop = 0.990f;
 
-// Two's-complement bytes: what a one-byte key or a hex digit pair can hold.
+// What a one-byte key can hold.
 constexpr int kByteTop = 0xFF;
 // The largest value of protocol 8 before 2 x n + 32 leaves the byte.
 constexpr int kDoubleStepTop = (kByteTop - 32) / 2;
@@ -31,21 +31,10 @@ int CutOff(double x) {
   return static_cast<int>(std::floor(x + kDecimalMargin));
 }
 
-char HexDigit(int value) {
-  return "0123456789ABCDEF"[value & 0xF];
-}
-
-int HexValue(std::int32_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 int KeyConversion::Width(KeyRule rule) {
-  return rule == KeyRule::TwoByteFraction || rule == KeyRule::KomoriHexPair ? 2 : 1;
+  return rule == KeyRule::TwoByteFraction ? 2 : 1;
 }
 
 double KeyConversion::ParseFraction(std::string_view piece) {
@@ -83,7 +72,7 @@ KeyRange KeyConversion::Range(KeyRule rule, int maxRange) {
       return {0, std::min(m, kNoTwoByteValue - 1)};
     case KeyRule::KomoriByte:
       return {0, std::min(Near(kKomoriTop * mf), kByteTop)};
-    case KeyRule::KomoriHexPair:
+    case KeyRule::KomoriDoubled:
       return {0, std::min(Near(kKomoriTop * (2.0f * mf)), kByteTop)};
     case KeyRule::KomoriHalfStep:
       return {32, std::min(Near(2.0f * mf + 32.0f), kByteTop)};
@@ -106,10 +95,6 @@ void KeyConversion::ToConsole(KeyRule rule, int maxRange, std::optional<std::str
       case KeyRule::TwoByteFraction:
         out[0] = 0xFF;
         out[1] = 0xFF;
-        return;
-      case KeyRule::KomoriHexPair:
-        out[0] = '0';
-        out[1] = '0';
         return;
       default:
         out[0] = range.lowest;
@@ -152,12 +137,9 @@ void KeyConversion::ToConsole(KeyRule rule, int maxRange, std::optional<std::str
     case KeyRule::KomoriByte:
       out[0] = bounded(Near(k * mf));
       return;
-    case KeyRule::KomoriHexPair: {
-      int n = bounded(Near(k * (2.0f * mf)));
-      out[0] = HexDigit(n >> 4);
-      out[1] = HexDigit(n);
+    case KeyRule::KomoriDoubled:
+      out[0] = bounded(Near(k * (2.0f * mf)));
       return;
-    }
     case KeyRule::KomoriHalfStep:
       out[0] = bounded(Near(static_cast<float>(v) * (2.0f * mf) + 32.0f));
       return;
@@ -171,16 +153,6 @@ int KeyConversion::KeyNumber(KeyRule rule, const std::int32_t* key) {
   switch (rule) {
     case KeyRule::TwoByteFraction:
       return ((key[0] & 0xFF) << 8) | (key[1] & 0xFF);
-    case KeyRule::KomoriHexPair: {
-      // Read as far as the characters are hex digits, as the console's own parser does.
-      int number = 0;
-      for (int i = 0; i < 2; ++i) {
-        int digit = HexValue(key[i]);
-        if (digit < 0) break;
-        number = number * 16 + digit;
-      }
-      return number;
-    }
     default:
       return key[0];
   }
@@ -201,7 +173,7 @@ float KeyConversion::ToFraction(KeyRule rule, int maxRange, const std::int32_t* 
     case KeyRule::FractionNearest:
     case KeyRule::KomoriByte:
       return n / m;
-    case KeyRule::KomoriHexPair:
+    case KeyRule::KomoriDoubled:
       return n / (2.0f * m);
     case KeyRule::KomoriHalfStep:
       return (n - 32.0f) * 0.5f / m;

@@ -13,10 +13,10 @@ enum class KeyRule : std::uint8_t {
   FractionNearest,   // v x MaxRange to the nearest integer, one byte
   Percent,           // integer part of v x 100, one byte
   TwoByteFraction,   // integer part of v x MaxRange, two bytes, high byte first
-  KomoriByte,        // Komori protocol 0: one byte, near(k x m)
-  KomoriHexPair,     // Komori protocols 1, 2, 3, 5, 7, 9: two hex digit characters of near(k x 2m)
-  KomoriHalfStep,    // Komori protocols 4, 6, 10: one byte, near(v x 2m + 32)
-  KomoriDoubleStep,  // Komori protocol 8: one byte, 2 x near(k x 2m) + 32
+  KomoriByte,        // Komori binary framing: one byte, near(k x m)
+  KomoriDoubled,     // Komori hex framings: one byte, near(k x 2m)
+  KomoriHalfStep,    // Komori text framing: one byte, near(v x 2m + 32)
+  KomoriDoubleStep,  // Komori protocol without a console: one byte, 2 x near(k x 2m) + 32
 };
 
 // The values a console accepts for one key, as the number a key stands for (KeyNumber).
@@ -42,8 +42,8 @@ class KeyConversion {
   static void ToConsole(KeyRule rule, int maxRange, std::optional<std::string_view> piece,
                         std::int32_t* out);
 
-  // The number a stored key stands for: a hex digit pair read as hexadecimal, two bytes as one
-  // 16-bit number, otherwise the stored value itself.
+  // The number a stored key stands for: two bytes as one 16-bit number, otherwise the stored
+  // value itself.
   static int KeyNumber(KeyRule rule, const std::int32_t* key);
 
   // The zone fraction a stored key stands for, in single precision as the suite's files carry it.

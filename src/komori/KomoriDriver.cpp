@@ -6,10 +6,7 @@
 
 #include "documents/InkKeyJob.h"
 #include "documents/JobVariant.h"
-#include "komori/KomoriHexSequence.h"
-#include "komori/KomoriPqc3Sequence.h"
 #include "komori/KomoriProtocol.h"
-#include "komori/KomoriZSequence.h"
 #include "log/LogColour.h"
 #include "platform/SerialDeviceName.h"
 
@@ -43,7 +40,7 @@ int KomoriDriver::Protocol() const {
 
 bool KomoriDriver::OpenPort(SerialPort& port, int number, int protocol, const char* missingText,
                           std::string& error) {
-  const KomoriLineSettings line = KomoriProtocol::LineOf(protocol);
+  const KomoriProtocolRow& line = KomoriProtocol::Row(protocol);
   std::string reason;
   bool open =
       port.OpenNoDsrSensitivity(SerialDeviceName::ForPort(number), line.baudRate, "N", 8,
@@ -80,6 +77,7 @@ bool KomoriDriver::OpenFor(int protocol, std::string& error) {
     return false;
   }
   openProtocol_ = protocol;
+  sequence_ = KomoriSequence::For(KomoriSession{config_, exchange_, units_, varnish_, protocol});
   error.clear();
   return true;
 }
@@ -92,46 +90,17 @@ void KomoriDriver::Close() {
   console_.Close();
   kms_.Close();
   openProtocol_ = -1;
+  sequence_.reset();
 }
 
 bool KomoriDriver::IsOpen() const {
   return console_.IsOpen() && (config_.GetKMSOn() != 1 || kms_.IsOpen());
 }
 
-KomoriSession KomoriDriver::Session(int protocol) {
+KomoriSequence* KomoriDriver::Sequence() {
   // WaitAnswerSync 0 would give up on a console before its first byte could come.
   exchange_.SetPollMs(kPollStepMs * std::max(config_.GetWaitAnswerSync(), 1));
-  return KomoriSession{config_, exchange_, units_, varnish_, protocol};
-}
-
-bool KomoriDriver::ReadUnits(int protocol, bool verify) {
-  KomoriSession session = Session(protocol);
-  const KomoriFraming framing = KomoriProtocol::FramingOf(protocol);
-  switch (framing) {
-    case KomoriFraming::kZ:
-      return KomoriZSequence(session).Read(verify);
-    case KomoriFraming::kPqc3:
-      return KomoriPqc3Sequence(session).Read(verify);
-    case KomoriFraming::kNone:
-      return false;
-    default:
-      return KomoriHexSequence(session, framing).Read(verify);
-  }
-}
-
-KomoriWriteResult KomoriDriver::WriteUnits(int protocol, int side) {
-  KomoriSession session = Session(protocol);
-  const KomoriFraming framing = KomoriProtocol::FramingOf(protocol);
-  switch (framing) {
-    case KomoriFraming::kZ:
-      return KomoriZSequence(session).Write(side);
-    case KomoriFraming::kPqc3:
-      return KomoriPqc3Sequence(session).Write(side);
-    case KomoriFraming::kNone:
-      return KomoriWriteResult::kNoAnswer;
-    default:
-      return KomoriHexSequence(session, framing).Write(side);
-  }
+  return sequence_.get();
 }
 
 void KomoriDriver::TakeJob(const InkKeyJob& job) {
@@ -164,7 +133,7 @@ void KomoriDriver::GiveJob(InkKeyJob& job) const {
 
 bool KomoriDriver::ReadJob(InkKeyJob& job, std::string& error) {
   const int protocol = Protocol();
-  if (KomoriProtocol::FramingOf(protocol) == KomoriFraming::kNone) {
+  if (KomoriProtocol::Row(protocol).framing == KomoriFraming::kNone) {
     error = "Komori protocol " + std::to_string(protocol) + " drives no console";
     log_.LogText(error, kRed);
     return false;
@@ -173,12 +142,13 @@ bool KomoriDriver::ReadJob(InkKeyJob& job, std::string& error) {
     std::string ignored;
     OpenFor(protocol, ignored);
   }
-  if (!IsOpen()) {
+  KomoriSequence* sequence = IsOpen() ? Sequence() : nullptr;
+  if (sequence == nullptr) {
     error = "Komori Getting data stop - serial not open";
     log_.LogText(error, kRed);
     return false;
   }
-  if (!ReadUnits(protocol, true)) {
+  if (!sequence->Read(true)) {
     error = "the Komori console (protocol " + std::to_string(protocol) +
             ") did not answer with its units";
     log_.LogText("check failed", kRed);
@@ -192,7 +162,7 @@ bool KomoriDriver::ReadJob(InkKeyJob& job, std::string& error) {
 int KomoriDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
   error.clear();
   const int protocol = Protocol();
-  if (KomoriProtocol::FramingOf(protocol) == KomoriFraming::kNone) {
+  if (KomoriProtocol::Row(protocol).framing == KomoriFraming::kNone) {
     error = "Komori protocol " + std::to_string(protocol) + " drives no console";
     log_.LogText(error, kRed);
     return kNotTransferred;
@@ -201,7 +171,8 @@ int KomoriDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
     std::string ignored;
     OpenFor(protocol, ignored);
   }
-  if (!IsOpen()) {
+  KomoriSequence* sequence = IsOpen() ? Sequence() : nullptr;
+  if (sequence == nullptr) {
     error = "Komori Writing data stop - serial not open";
     log_.LogText(error, kRed);
     return kWriteFailed;
@@ -212,7 +183,7 @@ int KomoriDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
   }
   TakeJob(job);
   log_.LogText("loadjob succesful!", kBlack);
-  switch (WriteUnits(protocol, job.transferMode)) {
+  switch (sequence->Write(job.transferMode)) {
     case KomoriWriteResult::kDone:
       return kWriteDone;
     case KomoriWriteResult::kNoAnswer:
@@ -244,13 +215,14 @@ std::pair<std::string, std::string> KomoriDriver::Detect() {
     log_.Configure(off);
     std::string error;
     const bool opened = OpenFor(protocol, error);
-    const bool answered = opened && ReadUnits(protocol, true);
+    KomoriSequence* sequence = opened ? Sequence() : nullptr;
+    const bool answered = sequence != nullptr && sequence->Read(true);
     log_.Configure(on);
     log_.LogText("return " + std::to_string(answered ? 1 : 0), kBlack);
     // A line that does not open will not open for the next protocol either.
     if (!opened) break;
     if (answered) {
-      pqcTypes = Item(KomoriProtocol::PqcTypeOf(protocol)) + pqcTypes;
+      pqcTypes = Item(KomoriProtocol::Row(protocol).pqcType) + pqcTypes;
       protocols = Item(protocol) + protocols;
     }
   }

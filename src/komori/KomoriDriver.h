@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "komori/KomoriExchange.h"
+#include "komori/KomoriSequence.h"
 #include "komori/KomoriSession.h"
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
@@ -56,9 +58,9 @@ class KomoriDriver final : public ConsoleProtocol {
   bool OpenFor(int protocol, std::string& error);
   bool OpenPort(SerialPort& port, int number, int protocol, const char* missingText,
                 std::string& error);
-  bool ReadUnits(int protocol, bool verify);
-  KomoriWriteResult WriteUnits(int protocol, int side);
-  KomoriSession Session(int protocol);
+  // The sequence of the open protocol, its exchange set to the configured answer time; null
+  // when the protocol drives no console or the line is not open.
+  KomoriSequence* Sequence();
   void TakeJob(const InkKeyJob& job);
   void GiveJob(InkKeyJob& job) const;
 
@@ -71,6 +73,7 @@ class KomoriDriver final : public ConsoleProtocol {
   SerialPort kms_;
   KomoriExchange exchange_;
   int openProtocol_ = -1;
+  std::unique_ptr<KomoriSequence> sequence_;  // the open protocol's
   std::array<KomoriUnitRecord, KomoriSession::kMaxUnits> units_;
   std::vector<std::uint8_t> varnish_;
 };

@@ -29,11 +29,20 @@ bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view text) {
                     [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
 }
 
+// -1 for a character that is no hex digit.
 int HexValue(std::uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;
+  return -1;
+}
+
+// A key's two characters, read as far as they are hex digits.
+std::uint8_t KeyOf(std::uint8_t high, std::uint8_t low) {
+  const int first = HexValue(high);
+  if (first < 0) return 0;
+  const int second = HexValue(low);
+  return static_cast<std::uint8_t>(second < 0 ? first : first * 16 + second);
 }
 
 std::string HexOf(std::span<const std::uint8_t> bytes) {
@@ -124,19 +133,18 @@ KomoriHexFrames::Bytes KomoriHexFrames::Closing() {
   return Request(kRoute, false, "21", kBackAddress, kWordsPerUnit);
 }
 
-KomoriHexFrames::Bytes KomoriHexFrames::FamilyBRequest(int number, int allUnits) {
-  switch (number) {
-    case 0:
+KomoriHexFrames::Bytes KomoriHexFrames::FamilyBRequest(FamilyB request, int allUnits) {
+  switch (request) {
+    case FamilyB::kStatus:
       return Request(kRoute, false, "25", 0x0000, 0x94);
-    case 1:
+    case FamilyB::kControl:
       return Request(kRoute, false, "30", 0x0000, 0x40);
-    case 2:
+    case FamilyB::kHeader:
       return Request(kRoute, false, "22", 0x0000, kHeaderWords);
-    case 3:
+    case FamilyB::kUnits:
       return Request(kRoute, false, "22", kFrontAddress, allUnits * kWordsPerUnit);
-    default:
-      return {};
   }
+  return {};
 }
 
 KomoriHexFrames::Bytes KomoriHexFrames::FamilyCRequest(int number, int frontUnits, int backUnits) {
@@ -178,10 +186,10 @@ std::string KomoriHexFrames::JobHeaderText(HeaderKind kind, int frontUnits) {
 std::string KomoriHexFrames::UnitBlockText(const KomoriUnitRecord& unit, int keysPerUnit) {
   std::string block(kBlockChars, '0');
   if (unit.active) {
-    const std::size_t keyChars = std::min<std::size_t>(
-        {unit.keys.size(), static_cast<std::size_t>(std::max(keysPerUnit, 0)) * 2,
-         static_cast<std::size_t>(kKeyChars)});
-    std::copy_n(unit.keys.begin(), keyChars, block.begin());
+    const std::size_t keys =
+        std::min<std::size_t>({unit.keys.size(), static_cast<std::size_t>(std::max(keysPerUnit, 0)),
+                               static_cast<std::size_t>(kKeyChars / 2)});
+    for (std::size_t k = 0; k < keys; ++k) block.replace(2 * k, 2, HexByte(unit.keys[k]));
   }
   int sweep = 0;
   std::from_chars(unit.inkSweep.data(), unit.inkSweep.data() + unit.inkSweep.size(), sweep);
@@ -216,16 +224,19 @@ bool KomoriHexFrames::ParseReadAnswer(std::span<const std::uint8_t> answer, int 
   if (!StartsWith(answer, kReadAnswerStart)) return false;
   if (answer.size() < static_cast<std::size_t>(units) * kBlockChars + kAnswerHead) return false;
   if (expectedCount && !IsControlAnswer(answer, *expectedCount)) return false;
-  const std::size_t keyChars =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(keysPerUnit, 0)) * 2, kKeyChars);
+  const std::size_t keys =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(keysPerUnit, 0)), kKeyChars / 2);
   for (int u = 0; u < units; ++u) {
     const auto block =
         answer.subspan(kAnswerHead + static_cast<std::size_t>(u) * kBlockChars, kBlockChars);
     KomoriUnitRecord& record = records[static_cast<std::size_t>(u)];
     record.tail.assign(block.begin() + kKeyChars + 2, block.end());
     if (tailsOnly) continue;
-    record.keys.assign(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(keyChars));
-    const int sweep = HexValue(block[kKeyChars]) * 16 + HexValue(block[kKeyChars + 1]);
+    record.keys.clear();
+    for (std::size_t k = 0; k < keys; ++k)
+      record.keys.push_back(KeyOf(block[2 * k], block[2 * k + 1]));
+    const int sweep =
+        std::max(HexValue(block[kKeyChars]), 0) * 16 + std::max(HexValue(block[kKeyChars + 1]), 0);
     record.inkSweep = std::to_string(sweep / 2);
   }
   return true;

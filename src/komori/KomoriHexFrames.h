@@ -20,7 +20,8 @@ namespace inkbridge {
 //   [23..] write data, 4 characters per word, bytes in memory order  ETX  CRC low, CRC high
 // Console memory, in 16-bit words: 0x0000..0x001B job header, front unit blocks from 0x001C,
 // back unit blocks from 0x0104. Unit block, 29 words = 116 characters:
-//   [0..87] 44 key bytes (keys per unit filled, the rest "0")  [88..89] ink sweep x 2
+//   [0..87] 44 key bytes, two hex digits each (keys per unit filled, the rest "0")
+//   [88..89] ink sweep x 2
 //   [90..115] 13 bytes the bridge keeps from the last read and sends back unchanged
 // Read answer: STX "F005000000" [11..12] the requested count's digits "00" [15..] unit blocks.
 // Write answers, 11 bytes: STX "F003010000" after the job header (10 bytes compared), STX
@@ -65,8 +66,9 @@ class KomoriHexFrames {
   // Frame 10, the closing request of a two-key write.
   static Bytes Closing();
 
-  // Family B (2, 3; 5 uses request 3): 0 status, 1 control, 2 read header, 3 read all units.
-  static Bytes FamilyBRequest(int number, int allUnits);
+  // Family B's requests, in the order a full read sends them (5 sends only kUnits).
+  enum class FamilyB { kStatus, kControl, kHeader, kUnits };
+  static Bytes FamilyBRequest(FamilyB request, int allUnits);
   // Family C (9): 0 status, 1 control, 2 front unit blocks, 3 back unit blocks (empty when the
   // side has no units).
   static Bytes FamilyCRequest(int number, int frontUnits, int backUnits);
@@ -74,15 +76,17 @@ class KomoriHexFrames {
   enum class HeaderKind { kFamilyA, kFamilyB };
   // The 56 bytes of the job header as 112 hex characters.
   static std::string JobHeaderText(HeaderKind kind, int frontUnits);
-  // One unit block, 116 characters: an inactive unit sends "0" in its key area; a unit never
-  // read sends "0" in its tail.
+  // One unit block, 116 characters: each key number as two hex digits; an inactive unit sends
+  // "0" in its key area; a unit never read sends "0" in its tail.
   static std::string UnitBlockText(const KomoriUnitRecord& unit, int keysPerUnit);
 
   static bool IsHeaderAnswer(std::span<const std::uint8_t> answer);
   static bool IsFrame3Answer(std::span<const std::uint8_t> answer);
   // Checks a read answer for units blocks and, when it passes, takes each block into
-  // records[0..units-1]: the key characters, the ink sweep (byte / 2) and the tail, or only the
+  // records[0..units-1]: the key numbers, the ink sweep (byte / 2) and the tail, or only the
   // tail with tailsOnly. expectedCount: the word count the answer must repeat (family A).
+  // A key's two characters are read as far as they are hex digits, as the console reads them:
+  // "7" then a blank is 7, a blank first is 0.
   static bool ParseReadAnswer(std::span<const std::uint8_t> answer, int units, int keysPerUnit,
                               std::optional<int> expectedCount, bool tailsOnly,
                               std::span<KomoriUnitRecord> records);

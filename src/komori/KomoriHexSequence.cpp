@@ -20,7 +20,7 @@ std::size_t UnitsAnswerLength(int units) {
 
 }  // namespace
 
-KomoriHexSequence::KomoriHexSequence(KomoriSession& session, KomoriFraming framing)
+KomoriHexSequence::KomoriHexSequence(const KomoriSession& session, KomoriFraming framing)
     : session_(session), framing_(framing) {}
 
 Bytes KomoriHexSequence::Answer(std::size_t expected) {
@@ -97,16 +97,19 @@ bool KomoriHexSequence::ReadFamilyA(bool verify) {
 bool KomoriHexSequence::ReadFamilyB(bool verify) {
   KomoriExchange& exchange = session_.exchange;
   const int units = session_.AllUnits();
-  const std::vector<int> requests =
-      session_.protocol == 3 ? std::vector<int>{3} : std::vector<int>{0, 1, 2, 3};
+  using Request = KomoriHexFrames::FamilyB;
+  const std::vector<Request> requests =
+      session_.protocol == 3 ? std::vector<Request>{Request::kUnits}
+                             : std::vector<Request>{Request::kStatus, Request::kControl,
+                                                    Request::kHeader, Request::kUnits};
   int sent = 0;
-  for (const int request : requests) {
+  for (const Request request : requests) {
     for (;;) {
       if (!exchange.Send(KomoriHexFrames::FamilyBRequest(request, units))) return false;
       ++sent;
       const Bytes answer = Answer(UnitsAnswerLength(units));
       if (answer.empty()) return false;
-      if (request != 3) break;
+      if (request != Request::kUnits) break;
       if (!verify) return TakeUnits(answer, 0, units, false, true);
       if (TakeUnits(answer, 0, units, false, false)) {
         exchange.Text("check with succes");
@@ -121,7 +124,7 @@ bool KomoriHexSequence::ReadFamilyB(bool verify) {
 bool KomoriHexSequence::ReadProtocol5(bool verify) {
   KomoriExchange& exchange = session_.exchange;
   const int units = session_.AllUnits();
-  const Bytes request = KomoriHexFrames::FamilyBRequest(3, units);
+  const Bytes request = KomoriHexFrames::FamilyBRequest(KomoriHexFrames::FamilyB::kUnits, units);
   Bytes answer;
   // The console answers with the units only once it has been asked a few times.
   for (int i = 0; i < 4; ++i) {

@@ -4,22 +4,21 @@
 
 #include "komori/KomoriHexFrames.h"
 #include "komori/KomoriProtocol.h"
+#include "komori/KomoriSequence.h"
 #include "komori/KomoriSession.h"
 
 namespace inkbridge {
 
 // The read and write sequences of the hex-framed consoles (families A, B and C, and protocol 5).
-class KomoriHexSequence {
+class KomoriHexSequence final : public KomoriSequence {
  public:
-  KomoriHexSequence(KomoriSession& session, KomoriFraming framing);
+  KomoriHexSequence(const KomoriSession& session, KomoriFraming framing);
 
-  // With verify the answers are checked, repeated as the family allows and taken whole; without
-  // it one answer per request is taken for its saved tails only. True when every side that has
-  // units was taken.
-  bool Read(bool verify);
-  // Writes the units of the side (1 upper, 2 lower, anything else both) in frames 0 to 3, and
-  // with Komori_Send2Keys a second pass with command "27".
-  KomoriWriteResult Write(int side);
+  // Without verify one answer per request is taken for its saved tails only. True when every
+  // side that has units was taken.
+  bool Read(bool verify) override;
+  // Frames 0 to 3, and with Komori_Send2Keys a second pass with command "27".
+  KomoriWriteResult Write(int side) override;
 
  private:
   // How the families' writes differ.
@@ -55,7 +54,7 @@ class KomoriHexSequence {
   // Sends a frame and waits for its 11-byte answer; empty when none came.
   KomoriHexFrames::Bytes Exchange(const KomoriHexFrames::Bytes& frame);
 
-  KomoriSession& session_;
+  KomoriSession session_;
   KomoriFraming framing_;
 };
 

@@ -10,8 +10,7 @@ namespace inkbridge {
 // from the console by a read, so that the bytes the bridge does not interpret go back as the
 // console gave them.
 struct KomoriUnitRecord {
-  // The keys as they travel: two hex digit characters per key in the hex framings, one byte per
-  // key in the Z and PQC 3 framings.
+  // One number per key in the console's units; the hex framings send each as two hex digits.
   std::vector<std::uint8_t> keys;
   bool active = false;  // the loaded job carries the unit; an inactive unit sends no keys
   std::string separation;

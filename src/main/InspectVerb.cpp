@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "bridge/BridgeBuilder.h"
 #include "documents/InkKeyJob.h"
 #include "documents/TextFile.h"
 #include "documents/XmlNode.h"
+#include "komori/KomoriHexFrames.h"
+#include "komori/KomoriProtocol.h"
 #include "main/Verbs.h"
 #include "platform/CaselessCompare.h"
 #include "platform/FileSystem.h"
@@ -58,14 +61,11 @@ int DefaultMaxRange(const std::string& system) {
 }
 
 std::string KeyText(const JobVariant& variant, const std::int32_t* key) {
+  // A hex-framed Komori console receives each key as two hex digits.
+  if (KomoriProtocol::Row(variant.komoriProtocol).HexFramed()) {
+    return KomoriHexFrames::HexByte(key[0]);
+  }
   switch (variant.keyRule) {
-    case KeyRule::KomoriHexPair: {
-      std::string text;
-      for (int i = 0; i < 2; ++i) {
-        text += key[i] >= 0x21 && key[i] < 0x7F ? static_cast<char>(key[i]) : '.';
-      }
-      return text;
-    }
     case KeyRule::TwoByteFraction: {
       const int number = KeyConversion::KeyNumber(variant.keyRule, key);
       return number == KeyConversion::kNoTwoByteValue ? "-" : std::to_string(number);
@@ -129,8 +129,8 @@ void PrintUnits(const InkKeyJob& job, bool statusRead, std::ostream& out) {
 
 // Loads the job for one console and prints it; 0 when the console would take the job.
 int InspectFor(const InspectRequest& request, const ConsoleChoice& console, std::ostream& out) {
-  const auto variant =
-      JobVariant::ForSystem(console.system, console.pressType, request.pqcType, request.komoriType);
+  const auto variant = BridgeBuilder::JobVariantFor(console.system, console.pressType,
+                                                    request.pqcType, request.komoriType);
   if (!variant) {
     out << "unknown system \"" << console.system
         << "\" (MAN LoopLink, MAN LoopWeb, KBA Arcnet, KBA Ethernet, Komori, Shinohara)\n";

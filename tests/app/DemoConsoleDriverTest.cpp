@@ -7,6 +7,7 @@
 #include "DriverSetup.h"
 #include "documents/InkKeyJob.h"
 #include "documents/JobFiles.h"
+#include "komori/KomoriProtocol.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {
@@ -17,8 +18,9 @@ using test::DriverSetup;
 TEST(DemoConsoleDriverTest, ReadsTheShippedDemoKeysAsThisConsolesKeys) {
   DriverSetup setup;
   const std::string demoFile = setup.folders.DemoKeysFile();
-  for (const JobVariant& variant : {JobVariant::ManLoopLink(), JobVariant::Shinohara(),
-                                    JobVariant::ManLoopWebArcnet(), JobVariant::Komori(1)}) {
+  for (const JobVariant& variant :
+       {JobVariant::ManLoopLink(), JobVariant::Shinohara(), JobVariant::ManLoopWebArcnet(),
+        KomoriProtocol::JobVariantFor(1)}) {
     InkKeyJob job(variant, test::Settings(6, 34), setup.clock);
     DemoConsoleDriver link(demoFile);
     std::string error = "left over";
@@ -42,7 +44,7 @@ TEST(DemoConsoleDriverTest, TheDemoFileServesEveryPress) {
   DriverSetup setup;
   // Komori checks that a job fits the press and deletes one that does not; the demo keys are no
   // job, and must survive a press of eight units.
-  InkKeyJob job(JobVariant::Komori(4), test::Settings(8, 40), setup.clock);
+  InkKeyJob job(KomoriProtocol::JobVariantFor(4), test::Settings(8, 40), setup.clock);
   DemoConsoleDriver link(setup.folders.DemoKeysFile());
   std::string error;
   ASSERT_TRUE(link.ReadJob(job, error)) << error;

@@ -12,6 +12,7 @@
 #include "documents/ArchiveCopy.h"
 #include "documents/JobFiles.h"
 #include "documents/TextFile.h"
+#include "komori/KomoriProtocol.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {
@@ -294,7 +295,8 @@ TEST_F(DocumentDriverTest, AJobThatDoesNotLoadNeverReachesTheConsole) {
 
 TEST_F(DocumentDriverTest, KomoriUnitMismatchFailsAndTellsTheOperator) {
   setup.Set("Units", 6);
-  DocumentDriver& driver = Driver(Profile(JobVariant::Komori(4), SelectionVariant::Komori()));
+  DocumentDriver& driver =
+      Driver(Profile(KomoriProtocol::JobVariantFor(4), SelectionVariant::Komori()));
   const std::string job = PutJob("x/preset/job.xml");
   EXPECT_NE(driver.WriteJob(job, JobKind::kPreset), 0);
   EXPECT_EQ(console.writes, 0);
@@ -321,7 +323,8 @@ TEST_F(DocumentDriverTest, WriteJobForSideSendsTheSideTheSuiteAskedFor) {
   setup.Set("Units", 4);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frontTransfer.value_or("-") + " side " + std::to_string(c.side));
-    DocumentDriver& driver = Driver(Profile(JobVariant::Komori(4), SelectionVariant::Komori()));
+    DocumentDriver& driver =
+        Driver(Profile(KomoriProtocol::JobVariantFor(4), SelectionVariant::Komori()));
     const std::string job =
         setup.Put("x/keysrcv/tmp/newInkKeys.xml",
                   JobXml(JobSide({{"Black", "0.5"}, {"Cyan", "0.1"}}, c.frontTransfer),

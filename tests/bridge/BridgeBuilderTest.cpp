@@ -9,6 +9,7 @@
 #include "app/PressSystem.h"
 #include "documents/JobFiles.h"
 #include "komori/KomoriDriver.h"
+#include "komori/KomoriProtocol.h"
 #include "network/KbaDriver.h"
 #include "network/WebArcnetDriver.h"
 #include "platform/FileSystem.h"
@@ -41,11 +42,11 @@ std::vector<SystemCase> EverySystem() {
        SelectionVariant::ManLoopWebArcnet()},
       {"KBA Arcnet", 0, 0, 0, "KBA Arcnet", JobVariant::Kba(), SelectionVariant::Kba()},
       {"kba ethernet", 1, 0, 0, "KBA Ethernet", JobVariant::Kba(), SelectionVariant::Kba()},
-      {"Komori", 0, 3, 2, "Komori console, protocol 10", JobVariant::Komori(10),
+      {"Komori", 0, 3, 2, "Komori console, protocol 10", KomoriProtocol::JobVariantFor(10),
        SelectionVariant::Komori()},
-      {"Komori", 0, 4, 7, "Komori console, protocol 7", JobVariant::Komori(7),
+      {"Komori", 0, 4, 7, "Komori console, protocol 7", KomoriProtocol::JobVariantFor(7),
        SelectionVariant::Komori()},
-      {"Komori", 0, 2, 7, "Komori console, protocol 0", JobVariant::Komori(0),
+      {"Komori", 0, 2, 7, "Komori console, protocol 0", KomoriProtocol::JobVariantFor(0),
        SelectionVariant::Komori()},
       {"Shinohara", 1, 0, 0, "Shinohara", JobVariant::Shinohara(), SelectionVariant::Shinohara()},
   };
@@ -81,6 +82,7 @@ TEST(BridgeBuilderTest, EachSystemGetsItsConsolesVariants) {
     EXPECT_EQ(profile->console, c.console) << label;
     EXPECT_EQ(profile->job.name, c.job.name) << label;
     EXPECT_EQ(profile->job.komoriProtocol, c.job.komoriProtocol) << label;
+    EXPECT_EQ(profile->job.keyRule, c.job.keyRule) << label;
     EXPECT_TRUE(profile->selection == c.selection) << label;
 
     // The driver built carries that profile.
@@ -90,6 +92,9 @@ TEST(BridgeBuilderTest, EachSystemGetsItsConsolesVariants) {
     EXPECT_EQ(document->job().variant().name, c.job.name) << label;
     EXPECT_TRUE(document->profile().selection == c.selection) << label;
   }
+  // The system is named without regard to case, the Komori console's as the others.
+  EXPECT_EQ(BridgeBuilder::JobVariantFor("komori", 1, 3, 2)->komoriProtocol, 10);
+  EXPECT_EQ(BridgeBuilder::JobVariantFor("shinohara", 0, 0, 0)->name, "Shinohara");
 }
 
 bool HasConsoleProtocol(const SystemCase& c) {

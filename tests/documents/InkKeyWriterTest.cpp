@@ -8,6 +8,7 @@
 #include "JobFiles.h"
 #include "documents/InkKeyJob.h"
 #include "documents/XmlNode.h"
+#include "komori/KomoriProtocol.h"
 
 namespace inkbridge {
 namespace {
@@ -199,7 +200,7 @@ TEST_F(InkKeyWriterTest, EachConsoleArchivesInItsOwnWay) {
   };
   const Case cases[] = {
       {JobVariant::ManLoopLink(), true, 50 + 100 + 50},
-      {JobVariant::Komori(3), true, 50 + 100},
+      {KomoriProtocol::JobVariantFor(3), true, 50 + 100},
       {JobVariant::ManWin(), false, 50},
       {JobVariant::ManLoopWebSerial(), false, 50},
   };

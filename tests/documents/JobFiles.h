@@ -7,6 +7,7 @@
 
 #include "TempFolder.h"
 #include "documents/InkKeyJob.h"
+#include "komori/KomoriProtocol.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 
@@ -125,7 +126,8 @@ inline std::vector<JobVariant> EveryVariant() {
   std::vector<JobVariant> variants = {JobVariant::ManLoopLink(),      JobVariant::ManWin(),
                                       JobVariant::ManLoopWebSerial(), JobVariant::ManLoopWebArcnet(),
                                       JobVariant::Kba(),              JobVariant::Shinohara()};
-  for (int protocol = 0; protocol <= 10; ++protocol) variants.push_back(JobVariant::Komori(protocol));
+  for (int protocol = 0; protocol <= 10; ++protocol)
+    variants.push_back(KomoriProtocol::JobVariantFor(protocol));
   return variants;
 }
 

@@ -4,6 +4,7 @@
 
 #include "JobFiles.h"
 #include "documents/InkKeyJob.h"
+#include "komori/KomoriProtocol.h"
 
 namespace inkbridge {
 namespace {
@@ -71,9 +72,9 @@ TEST_F(JobReaderTest, DummyColorHoldsItsPlaceAndIsUsedOnlyByKomori) {
   const Case cases[] = {
       {JobVariant::ManLoopLink(), 0, {0, 0}},
       {JobVariant::Shinohara(), 0, {0, 0}},
-      {JobVariant::Komori(0), 1, {0, 0}},          // protocol 0 takes no values of a dummy
-      {JobVariant::Komori(1), 1, {'6', '4', '6', '4'}},
-      {JobVariant::Komori(8), 1, {232, 232}},
+      {KomoriProtocol::JobVariantFor(0), 1, {0, 0}},  // protocol 0 takes no values of a dummy
+      {KomoriProtocol::JobVariantFor(1), 1, {100, 100}},
+      {KomoriProtocol::JobVariantFor(8), 1, {232, 232}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.variant.name);
@@ -203,7 +204,7 @@ TEST_F(JobReaderTest, KomoriTransfersOnlyTheSidesItsPartitionsAllow) {
         files_.Write("job.xml", JobXml(hasFront ? std::optional(front) : std::nullopt,
                                        hasBack ? std::optional(back) : std::nullopt));
     const int units = (hasFront ? 2 : 0) + (hasBack ? 2 : 0);
-    InkKeyJob job = MakeJob(JobVariant::Komori(0), Settings(units, 2, 100));
+    InkKeyJob job = MakeJob(KomoriProtocol::JobVariantFor(0), Settings(units, 2, 100));
     for (InkUnit& unit : job.units) unit.separationName = "untouched";
     SCOPED_TRACE(c.front.value_or("(none)") + " / " + c.back.value_or("(none)"));
     ASSERT_EQ(job.LoadJob(path, error_), 1) << error_;
@@ -224,7 +225,7 @@ TEST_F(JobReaderTest, KomoriRefusesAndDeletesAJobForAnotherNumberOfUnits) {
   JobSide back{Separations("B", 1, "0.5")};
   const std::string text = JobXml(front, back);
   const std::string path = files_.Write("job.xml", text);
-  InkKeyJob job = MakeJob(JobVariant::Komori(4), Settings(4, 2, 100));
+  InkKeyJob job = MakeJob(KomoriProtocol::JobVariantFor(4), Settings(4, 2, 100));
   job.units[0].separationName = "kept";
 
   UnitMismatch mismatch;
@@ -244,7 +245,7 @@ TEST_F(JobReaderTest, KomoriRefusesAndDeletesAJobForAnotherNumberOfUnits) {
   EXPECT_EQ(job.LoadJob(path, error_, keep), 0);
   EXPECT_TRUE(FileSystem::Exists(path));
 
-  InkKeyJob three = MakeJob(JobVariant::Komori(4), Settings(3, 2, 100));
+  InkKeyJob three = MakeJob(KomoriProtocol::JobVariantFor(4), Settings(3, 2, 100));
   EXPECT_EQ(three.LoadJob(path, error_), 1) << error_;
 }
 
@@ -350,8 +351,8 @@ TEST_F(JobReaderTest, KeysGoToTheConsoleReversedWhereTheConsoleWantsIt) {
   const Case cases[] = {
       {JobVariant::ManLoopLink(), false, true, {10, 20, 30}, {30, 20, 10}},
       {JobVariant::ManLoopLink(), true, false, {30, 20, 10}, {10, 20, 30}},
-      {JobVariant::Komori(0), false, true, {10, 20, 30}, {30, 20, 10}},
-      {JobVariant::Komori(1), true, false, {'3', 'C', '2', '8', '1', '4'}, {'1', '4', '2', '8', '3', 'C'}},
+      {KomoriProtocol::JobVariantFor(0), false, true, {10, 20, 30}, {30, 20, 10}},
+      {KomoriProtocol::JobVariantFor(1), true, false, {60, 40, 20}, {20, 40, 60}},
       {JobVariant::ManLoopWebArcnet(), true, true, {0, 30, 0, 20, 0, 10}, {0, 30, 0, 20, 0, 10}},
       {JobVariant::Kba(), true, true, {10, 20, 30}, {10, 20, 30}},
       {JobVariant::ManWin(), true, true, {10, 20, 30}, {10, 20, 30}},
@@ -426,12 +427,11 @@ TEST(KomoriProtocolVariantTest, FollowsThePqcTypeAndConsoleType) {
   for (const auto& c : cases) {
     EXPECT_EQ(KomoriProtocolVariant(c.pqc, c.type), c.protocol) << c.pqc << "/" << c.type;
   }
-  EXPECT_EQ(JobVariant::ForSystem("komori", 1, 3, 2)->komoriProtocol, 10);
-  EXPECT_EQ(JobVariant::ForSystem("MAN LoopLink", 1, 0, 0)->name, "MAN WIN");
-  EXPECT_EQ(JobVariant::ForSystem("MAN LoopLink", 0, 0, 0)->name, "MAN LoopLink");
-  EXPECT_EQ(JobVariant::ForSystem("MAN LoopWeb", 1, 0, 0)->name, "MAN LoopWeb ARCNET");
-  EXPECT_EQ(JobVariant::ForSystem("KBA Ethernet", 0, 0, 0)->name, "KBA");
-  EXPECT_FALSE(JobVariant::ForSystem("Heidelberg", 0, 0, 0).has_value());
+  EXPECT_EQ(JobVariant::ForSystem("MAN LoopLink", 1)->name, "MAN WIN");
+  EXPECT_EQ(JobVariant::ForSystem("MAN LoopLink", 0)->name, "MAN LoopLink");
+  EXPECT_EQ(JobVariant::ForSystem("MAN LoopWeb", 1)->name, "MAN LoopWeb ARCNET");
+  EXPECT_EQ(JobVariant::ForSystem("KBA Ethernet", 0)->name, "KBA");
+  EXPECT_FALSE(JobVariant::ForSystem("Heidelberg", 0).has_value());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "JobFiles.h"
 #include "documents/InkKeyJob.h"
+#include "komori/KomoriProtocol.h"
 
 namespace inkbridge {
 namespace {
@@ -28,7 +29,7 @@ std::vector<Family> Families() {
       {JobVariant::ManLoopWebSerial(), 250}, {JobVariant::ManLoopWebArcnet(), 250},
       {JobVariant::Kba(), 100},              {JobVariant::Shinohara(), 250}};
   for (int protocol = 0; protocol <= 10; ++protocol) {
-    families.push_back({JobVariant::Komori(protocol), 100});
+    families.push_back({KomoriProtocol::JobVariantFor(protocol), 100});
   }
   return families;
 }

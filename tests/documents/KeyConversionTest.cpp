@@ -33,18 +33,17 @@ const char* RuleName(KeyRule rule) {
     case KeyRule::Percent: return "Percent";
     case KeyRule::TwoByteFraction: return "TwoByteFraction";
     case KeyRule::KomoriByte: return "KomoriByte";
-    case KeyRule::KomoriHexPair: return "KomoriHexPair";
+    case KeyRule::KomoriDoubled: return "KomoriDoubled";
     case KeyRule::KomoriHalfStep: return "KomoriHalfStep";
     case KeyRule::KomoriDoubleStep: return "KomoriDoubleStep";
   }
   return "?";
 }
 
-constexpr KeyRule kAllRules[] = {KeyRule::Shinohara,      KeyRule::Fraction,
-                                 KeyRule::FractionNearest, KeyRule::Percent,
-                                 KeyRule::TwoByteFraction, KeyRule::KomoriByte,
-                                 KeyRule::KomoriHexPair,  KeyRule::KomoriHalfStep,
-                                 KeyRule::KomoriDoubleStep};
+constexpr KeyRule kAllRules[] = {
+    KeyRule::Shinohara,     KeyRule::Fraction,        KeyRule::FractionNearest,
+    KeyRule::Percent,       KeyRule::TwoByteFraction, KeyRule::KomoriByte,
+    KeyRule::KomoriDoubled, KeyRule::KomoriHalfStep,  KeyRule::KomoriDoubleStep};
 
 struct ToConsoleCase {
   KeyRule rule;
@@ -86,11 +85,11 @@ TEST(KeyConversionTest, FractionsBecomeConsoleValues) {
       // Komori: to the nearest, 0.99 at the most (protocols 0, hex, 8).
       {KeyRule::KomoriByte, 100, "0.456", {46}},
       {KeyRule::KomoriByte, 100, "0.995", {99}},
-      {KeyRule::KomoriHexPair, 100, "0.5", {'6', '4'}},
-      {KeyRule::KomoriHexPair, 100, "0.075", {'0', 'F'}},
-      {KeyRule::KomoriHexPair, 100, "0.99", {'C', '6'}},
-      {KeyRule::KomoriHexPair, 100, "1", {'C', '6'}},
-      {KeyRule::KomoriHexPair, 100, std::nullopt, {'0', '0'}},
+      {KeyRule::KomoriDoubled, 100, "0.5", {100}},
+      {KeyRule::KomoriDoubled, 100, "0.075", {15}},
+      {KeyRule::KomoriDoubled, 100, "0.99", {198}},
+      {KeyRule::KomoriDoubled, 100, "1", {198}},
+      {KeyRule::KomoriDoubled, 100, std::nullopt, {0}},
       {KeyRule::KomoriHalfStep, 100, "0.5", {132}},
       {KeyRule::KomoriHalfStep, 100, "1", {232}},
       {KeyRule::KomoriHalfStep, 100, "0", {32}},
@@ -121,10 +120,10 @@ TEST(KeyConversionTest, ValuesOutsideTheZoneAreTakenAtTheNearestEndInsteadOfWrap
       {KeyRule::TwoByteFraction, 250, "1.3", {0, 250}},
       {KeyRule::TwoByteFraction, 70000, "1", {0xFF, 0xFE}},  // never the "no value" mark
       {KeyRule::KomoriByte, 100, "7", {99}},
-      {KeyRule::KomoriHexPair, 250, "1", {'F', 'F'}},  // near(0.99 x 500) = 495 would wrap
-      {KeyRule::KomoriHalfStep, 100, "1.05", {232}},   // would be 242
+      {KeyRule::KomoriDoubled, 250, "1", {255}},      // near(0.99 x 500) = 495 would wrap
+      {KeyRule::KomoriHalfStep, 100, "1.05", {232}},  // would be 242
       {KeyRule::KomoriHalfStep, 250, "1", {255}},
-      {KeyRule::KomoriHalfStep, 100, "-0.1", {32}},    // would be 12
+      {KeyRule::KomoriHalfStep, 100, "-0.1", {32}},     // would be 12
       {KeyRule::KomoriDoubleStep, 100, "0.99", {254}},  // 2 x 198 + 32 = 428 would be 172
   };
   for (const auto& c : cases) {
@@ -171,10 +170,10 @@ TEST(KeyConversionTest, StoredKeysBecomeFractionsWithThreeDecimals) {
       {KeyRule::TwoByteFraction, 1000, {1, 244}, "0.500"},
       {KeyRule::TwoByteFraction, 250, {0xFF, 0xFF}, "0.000"},  // no value is no opening
       {KeyRule::KomoriByte, 100, {50}, "0.500"},
-      {KeyRule::KomoriHexPair, 100, {'6', '4'}, "0.500"},
-      {KeyRule::KomoriHexPair, 100, {'0', 'F'}, "0.075"},
-      {KeyRule::KomoriHexPair, 100, {'c', '6'}, "0.990"},
-      {KeyRule::KomoriHexPair, 100, {0, 0}, "0.000"},
+      {KeyRule::KomoriDoubled, 100, {100}, "0.500"},
+      {KeyRule::KomoriDoubled, 100, {15}, "0.075"},
+      {KeyRule::KomoriDoubled, 100, {198}, "0.990"},
+      {KeyRule::KomoriDoubled, 100, {0}, "0.000"},
       {KeyRule::KomoriHalfStep, 100, {132}, "0.500"},
       {KeyRule::KomoriHalfStep, 100, {32}, "0.000"},
       {KeyRule::KomoriDoubleStep, 50, {132}, "0.500"},

@@ -11,7 +11,7 @@
 
 #include "DriverSetup.h"
 #include "documents/InkKeyJob.h"
-#include "komori/KomoriHexFrames.h"
+#include "komori/KomoriProtocol.h"
 #include "platform/PseudoTerminalHost.h"
 #include "sim/KomoriConsole.h"
 #include "sim/SimulatorHost.h"
@@ -29,11 +29,6 @@ KomoriTimings ShortTimings() {
   KomoriTimings t;
   t.pollMs = 4;  // a 200 ms answer window: room for a busy machine
   return t;
-}
-
-bool IsHex(int protocol) {
-  return protocol == 1 || protocol == 2 || protocol == 3 || protocol == 5 || protocol == 7 ||
-         protocol == 9;
 }
 
 // PQC type and console type that select a protocol.
@@ -90,9 +85,10 @@ class KomoriDriverFixture : public ::testing::Test {
         [&](SimulatedConsole& c) { return f(static_cast<KomoriConsole&>(c)); });
   }
 
-  // A job whose unit u holds key k as the byte 0x21 + 8u + k, in the protocol's key text.
+  // A job whose unit u holds key k as the number 0x21 + 8u + k.
   InkKeyJob Job(int protocol, int side) {
-    InkKeyJob job(JobVariant::Komori(protocol), setup.config.GetJobSettings(), setup.clock);
+    InkKeyJob job(KomoriProtocol::JobVariantFor(protocol), setup.config.GetJobSettings(),
+                  setup.clock);
     job.frontUnitCount = front;
     for (int u = 0; u < kUnits; ++u) {
       InkUnit& unit = job.units[static_cast<std::size_t>(u)];
@@ -100,14 +96,7 @@ class KomoriDriverFixture : public ::testing::Test {
       unit.inkSweep = "12";
       unit.keyCount = 0;
       for (int k = 0; k < kKeys; ++k) {
-        const int value = Expected(u, k);
-        if (IsHex(protocol)) {
-          const std::string text = KomoriHexFrames::HexByte(value);
-          unit.keyValues[static_cast<std::size_t>(unit.keyCount++)] = text[0];
-          unit.keyValues[static_cast<std::size_t>(unit.keyCount++)] = text[1];
-        } else {
-          unit.keyValues[static_cast<std::size_t>(unit.keyCount++)] = value;
-        }
+        unit.keyValues[static_cast<std::size_t>(unit.keyCount++)] = Expected(u, k);
       }
     }
     job.transferMode = side;
@@ -172,15 +161,17 @@ TEST_P(KomoriDriverTest, WritesTheSideAskedForAndReadsTheKeysBack) {
     c.SetUnitKeys(2, Bytes{0x61, 0x62});
     return 0;
   });
-  InkKeyJob read(JobVariant::Komori(protocol), setup.config.GetJobSettings(), setup.clock);
+  InkKeyJob read(KomoriProtocol::JobVariantFor(protocol), setup.config.GetJobSettings(),
+                 setup.clock);
   ASSERT_TRUE(link->ReadJob(read, error)) << error;
   const InkUnit& unit = read.units[2];
   ASSERT_EQ(unit.used, 1);
-  const int first = KeyConversion::KeyNumber(read.variant().keyRule, unit.keyValues.data());
-  EXPECT_EQ(first, 0x61);
-  const int last = KeyConversion::KeyNumber(
-      read.variant().keyRule, unit.keyValues.data() + (kKeys - 1) * read.variant().KeyWidth());
-  EXPECT_EQ(last, Expected(2, kKeys - 1));
+  // One number per key in the console's units, whatever the framing carried.
+  std::vector<std::int32_t> expected = {0x61, 0x62};
+  for (int k = 2; k < kKeys; ++k) expected.push_back(Expected(2, k));
+  EXPECT_EQ(
+      std::vector<std::int32_t>(unit.keyValues.begin(), unit.keyValues.begin() + unit.keyCount),
+      expected);
 }
 
 TEST_P(KomoriDriverTest, DetectionFindsTheProtocol) {

@@ -49,7 +49,7 @@ TEST(KomoriHexFramesTest, RequestLayoutAndWordCountWrap) {
   EXPECT_EQ(Text(read, 1, 22), "F009FFFF0000221C000500");
   EXPECT_EQ(Text(KomoriHexFrames::ReadSide(true, 2), 1, 22), "F009FFFF00002204013A00");
   EXPECT_TRUE(KomoriHexFrames::Announce(0).empty());
-  EXPECT_EQ(Text(KomoriHexFrames::FamilyBRequest(0, 4), 1, 22),
+  EXPECT_EQ(Text(KomoriHexFrames::FamilyBRequest(KomoriHexFrames::FamilyB::kStatus, 4), 1, 22),
             "F009FFFF0000250000"
             "9400");
   EXPECT_EQ(Text(KomoriHexFrames::FamilyCRequest(0, 4, 0), 1, 22), "0009FFFF00000284000C00");
@@ -74,7 +74,7 @@ TEST(KomoriHexFramesTest, JobHeaderAndUnitBlock) {
 
   KomoriUnitRecord unit;
   unit.active = true;
-  unit.keys = Of("0A1B2C");
+  unit.keys = {0x0A, 0x1B, 0x2C};
   unit.inkSweep = "15";
   const std::string block = KomoriHexFrames::UnitBlockText(unit, 3);
   ASSERT_EQ(block.size(), 116u);
@@ -97,7 +97,7 @@ TEST(KomoriHexFramesTest, ReadAnswerIsCheckedWhole) {
     text += "1122" + std::string(84, '0') + "14" + std::string(26, 'A' + static_cast<char>(u));
   KomoriUnitRecord records[2];
   ASSERT_TRUE(KomoriHexFrames::ParseReadAnswer(Of(text), 2, 2, 58, false, records));
-  EXPECT_EQ(records[1].keys, Of("1122"));
+  EXPECT_EQ(records[1].keys, (Bytes{0x11, 0x22}));
   EXPECT_EQ(records[1].inkSweep, "10");
   EXPECT_EQ(records[1].tail, Of(std::string(26, 'B')));
   struct Case {
@@ -191,16 +191,97 @@ TEST(KomoriPqc3FramesTest, RequestsAnswerWithNoiseAndUnitData) {
             data[data.size() - 2] | (data.back() << 8));
 }
 
-TEST(KomoriProtocolTest, LineSettingsAndPqcTypes) {
-  EXPECT_EQ(KomoriProtocol::LineOf(7).baudRate, 115200);
-  EXPECT_EQ(KomoriProtocol::LineOf(1).baudRate, 19200);
-  EXPECT_TRUE(KomoriProtocol::LineOf(2).handshake);
-  EXPECT_EQ(KomoriProtocol::LineOf(2).stopBits, 2);
-  EXPECT_EQ(KomoriProtocol::LineOf(6).baudRate, 9600);
-  EXPECT_EQ(KomoriProtocol::LineOf(9).stopBits, 2);
-  EXPECT_EQ(KomoriProtocol::FramingOf(8), KomoriFraming::kNone);
-  EXPECT_EQ(KomoriProtocol::PqcTypeOf(6), 3);
-  EXPECT_EQ(KomoriProtocol::PqcTypeOf(10), 4);
+TEST(KomoriProtocolTest, EachProtocolHasItsFramingLineKeysAndPqcType) {
+  struct Case {
+    int protocol;
+    KomoriFraming framing;
+    int baudRate;
+    int stopBits;
+    bool handshake;
+    KeyRule keyRule;
+    int pqcType;
+  };
+  const Case cases[] = {
+      {0, KomoriFraming::kZ, 115200, 1, false, KeyRule::KomoriByte, 4},
+      {1, KomoriFraming::kHexA, 19200, 1, false, KeyRule::KomoriDoubled, 4},
+      {2, KomoriFraming::kHexB, 19200, 2, true, KeyRule::KomoriDoubled, 4},
+      {3, KomoriFraming::kHexB, 19200, 1, false, KeyRule::KomoriDoubled, 4},
+      {4, KomoriFraming::kPqc3, 19200, 1, false, KeyRule::KomoriHalfStep, 3},
+      {5, KomoriFraming::kHex5, 19200, 1, false, KeyRule::KomoriDoubled, 4},
+      {6, KomoriFraming::kPqc3, 9600, 1, false, KeyRule::KomoriHalfStep, 3},
+      {7, KomoriFraming::kHexA, 115200, 1, false, KeyRule::KomoriDoubled, 4},
+      {8, KomoriFraming::kNone, 19200, 2, false, KeyRule::KomoriDoubleStep, 4},
+      {9, KomoriFraming::kHexC, 19200, 2, false, KeyRule::KomoriDoubled, 4},
+      {10, KomoriFraming::kPqc3, 19200, 1, false, KeyRule::KomoriHalfStep, 4},
+      // Numbers no console speaks: nothing is driven, the job reads as protocol 0's.
+      {11, KomoriFraming::kNone, 19200, 2, false, KeyRule::KomoriByte, 4},
+      {-1, KomoriFraming::kNone, 19200, 2, false, KeyRule::KomoriByte, 4},
+  };
+  for (const Case& c : cases) {
+    const KomoriProtocolRow& row = KomoriProtocol::Row(c.protocol);
+    EXPECT_EQ(row.framing, c.framing) << c.protocol;
+    EXPECT_EQ(row.baudRate, c.baudRate) << c.protocol;
+    EXPECT_EQ(row.stopBits, c.stopBits) << c.protocol;
+    EXPECT_EQ(row.handshake, c.handshake) << c.protocol;
+    EXPECT_EQ(row.keyRule, c.keyRule) << c.protocol;
+    EXPECT_EQ(row.pqcType, c.pqcType) << c.protocol;
+    const JobVariant variant = KomoriProtocol::JobVariantFor(c.protocol);
+    EXPECT_EQ(variant.keyRule, c.keyRule) << c.protocol;
+    EXPECT_EQ(variant.komoriProtocol, c.protocol) << c.protocol;
+    // Only the binary framing's console drops the values of a dummy separation.
+    EXPECT_EQ(variant.dummyKeepsValues, c.keyRule != KeyRule::KomoriByte) << c.protocol;
+  }
+}
+
+// The job holds plain key numbers; the hex framings turn each into two hex digits on the way out
+// and back into the number on the way in.
+TEST(KomoriHexFramesTest, KeyNumbersTravelAsTwoHexDigits) {
+  struct Case {
+    std::uint8_t key;
+    const char* digits;
+  };
+  const Case cases[] = {{0, "00"}, {15, "0F"}, {100, "64"}, {198, "C6"}, {255, "FF"}};
+  for (const Case& c : cases) {
+    KomoriUnitRecord unit;
+    unit.active = true;
+    unit.keys = {c.key, 1};
+    const std::string block = KomoriHexFrames::UnitBlockText(unit, 2);
+    const Bytes frame = KomoriHexFrames::WriteUnits(KomoriHexFrames::kWrite,
+                                                    KomoriHexFrames::kFrontAddress, 1, block);
+    // The unit block starts after the 22 characters of the request head.
+    EXPECT_EQ(Text(frame, 23, 4), std::string(c.digits) + "01") << int{c.key};
+
+    const std::string answer =
+        "\x02"
+        "F005000000"
+        "1D00" +
+        block;
+    KomoriUnitRecord read[1];
+    ASSERT_TRUE(KomoriHexFrames::ParseReadAnswer(Of(answer), 1, 2, 29, false, read));
+    EXPECT_EQ(read[0].keys, (Bytes{c.key, 1})) << c.digits;
+  }
+}
+
+// A console that fills a key with other characters is read as its own parser reads it: as far as
+// the characters are hex digits, in either case.
+TEST(KomoriHexFramesTest, KeyCharactersAreReadAsFarAsTheyAreHexDigits) {
+  struct Case {
+    const char* characters;
+    std::uint8_t key;
+  };
+  const Case cases[] = {{"c6", 198}, {"7 ", 7}, {" 7", 0}, {"G1", 0}, {"A\0", 10}};
+  for (const Case& c : cases) {
+    std::string keys(c.characters, 2);
+    std::string answer =
+        "\x02"
+        "F005000000"
+        "1D00" +
+        keys + std::string(86, '0') + "14" + std::string(26, '0');
+    KomoriUnitRecord read[1];
+    ASSERT_TRUE(KomoriHexFrames::ParseReadAnswer(Of(answer), 1, 1, std::nullopt, false, read))
+        << c.characters;
+    EXPECT_EQ(read[0].keys, Bytes{c.key}) << c.characters;
+  }
 }
 
 }  // namespace
