@@ -70,7 +70,7 @@ void MainDialog::RegisterMessageHandlers() {
 
 std::vector<WatchPattern> MainDialog::ScanSystemPatterns() const {
   return ScanSystemFiles::Patterns(config_.GetScanSystem(),
-                                   SpecialFolders::Path(SpecialFolder::CommonApplicationData),
+                                   folders_.specialFolders.Path(SpecialFolder::CommonApplicationData),
                                    Folder(config_.GetPathScanRCV()),
                                    Folder(config_.GetPathScanSND()));
 }
@@ -137,7 +137,7 @@ void MainDialog::OnCurrentJobChanged() {
 
 void MainDialog::ReimportSuiteFiles() {
   // Here and not on the watcher's thread: the configuration belongs to the loop thread.
-  ConfigLocations locations = ConfigLocations::ForThisMachine(folders_.suiteDataFolder);
+  ConfigLocations locations = ConfigLocations::For(folders_.specialFolders, folders_.suiteDataFolder);
   locations.applicationData = folders_.applicationData;
   ConfigImport::Run(config_, locations, clock_);
 }
