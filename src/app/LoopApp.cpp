@@ -40,7 +40,8 @@ std::string LoopApp::touchscreenPath() const {
 }
 
 ConfigLocations LoopApp::Locations(bool readOnly) const {
-  ConfigLocations locations = ConfigLocations::For(options_.specialFolders, suiteDataFolder_.folder());
+  ConfigLocations locations =
+      ConfigLocations::For(options_.specialFolders, suiteDataFolder_.folder());
   locations.applicationData = applicationData_;
   locations.readOnly = readOnly;
   return locations;

@@ -163,8 +163,8 @@ int RunWindow(const DemoFolder& demo) {
   std::string reason;
   // The window is another process: it is told the demo's folders through the variables that
   // override them.
-  const int pid = Processes::Launch(gui, {}, demo.folder(), reason,
-                                    DemoSpecialFolders(demo).AsOverrides());
+  const int pid =
+      Processes::Launch(gui, {}, demo.folder(), reason, DemoSpecialFolders(demo).AsOverrides());
   if (pid < 0) {
     std::fprintf(stderr, "inkbridge demo: the window did not start: %s\n", reason.c_str());
     return 2;

@@ -98,8 +98,7 @@ long InetSocket::ReceiveWaiting(std::vector<std::uint8_t>& into, int& error) {
   }
   const std::size_t at = into.size();
   into.resize(at + static_cast<std::size_t>(waiting));
-  const ssize_t got =
-      ::recv(fd, into.data() + at, static_cast<std::size_t>(waiting), MSG_DONTWAIT);
+  const ssize_t got = ::recv(fd, into.data() + at, static_cast<std::size_t>(waiting), MSG_DONTWAIT);
   if (got < 0) {
     error = errno;
     into.resize(at);

@@ -18,8 +18,8 @@ struct LineDescriptor {
                                         std::int64_t timeoutMs, WakeSignal& wake);
   // socket: the line is a socket, whose peer may have gone; that must fail the write, not end the
   // process with SIGPIPE.
-  static bool WriteAll(const OsHandle& line, std::span<const std::uint8_t> bytes, std::int64_t timeoutMs,
-                       bool socket = false);
+  static bool WriteAll(const OsHandle& line, std::span<const std::uint8_t> bytes,
+                       std::int64_t timeoutMs, bool socket = false);
 };
 
 }  // namespace inkbridge

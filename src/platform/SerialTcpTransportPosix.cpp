@@ -89,14 +89,16 @@ SerialStatus TcpTransport::Open(const std::string& name, const SerialLineSetting
   const std::int64_t deadline = clock_.SteadyMs() + std::max<std::int64_t>(connectTimeoutMs, 0);
   int failure = ECONNREFUSED;
   for (addrinfo* address = found; address != nullptr && !line_; address = address->ai_next) {
-    OwnedOsHandle socket = AdoptDescriptor(::socket(
-        address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol));
+    OwnedOsHandle socket = AdoptDescriptor(
+        ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                 address->ai_protocol));
     if (!socket) {
       failure = errno;
       continue;
     }
     // A switched-off adapter never answers; the wait is bounded so the loop goes on.
-    const int started = ::connect(socket->fd, address->ai_addr, address->ai_addrlen) == 0 ? 0 : errno;
+    const int started =
+        ::connect(socket->fd, address->ai_addr, address->ai_addrlen) == 0 ? 0 : errno;
     const int result = FinishConnect(started, *socket, clock_, deadline);
     if (result != 0) {
       failure = result;

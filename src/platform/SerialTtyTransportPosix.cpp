@@ -80,7 +80,8 @@ SerialStatus TtyTransport::Open(const std::string& name, const SerialLineSetting
                                 std::int64_t /*connectTimeoutMs*/, int& error) {
   Close();
   // Not the controlling terminal, and no wait for a carrier that a console line never raises.
-  OwnedOsHandle line = AdoptDescriptor(::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  OwnedOsHandle line =
+      AdoptDescriptor(::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!line) return Fail(errno, error);
   if (!::isatty(line->fd)) {
     error = ENOTTY;
@@ -88,7 +89,9 @@ SerialStatus TtyTransport::Open(const std::string& name, const SerialLineSetting
   }
   // TIOCEXCL keeps other users off the line but not root; the lock keeps out every program that
   // opens its lines the same way, root included.
-  if (::flock(line->fd, LOCK_EX | LOCK_NB) != 0) return Fail(errno == EWOULDBLOCK ? EBUSY : errno, error);
+  if (::flock(line->fd, LOCK_EX | LOCK_NB) != 0) {
+    return Fail(errno == EWOULDBLOCK ? EBUSY : errno, error);
+  }
   if (::ioctl(line->fd, TIOCEXCL) != 0) return Fail(errno, error);
   line_ = std::move(line);
   const SerialStatus status = Configure(settings, error);

@@ -28,7 +28,8 @@ bool TcpLineHost::Listen(int port, std::string& reason) {
     reason = "port out of range: " + std::to_string(port);
     return false;
   }
-  listener_ = AdoptDescriptor(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  listener_ =
+      AdoptDescriptor(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!listener_) {
     reason = std::string("socket: ") + std::strerror(errno);
     return false;
@@ -79,7 +80,8 @@ SimulatorLine::ReadResult TcpLineHost::Read(std::vector<std::uint8_t>& into,
       case WakeSignal::WaitResult::Ready:
         break;
     }
-    client_ = AdoptDescriptor(::accept4(listener_->fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    client_ =
+        AdoptDescriptor(::accept4(listener_->fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!client_) return ReadResult::TimedOut;
     const int one = 1;
     ::setsockopt(client_->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -239,7 +239,8 @@ TEST_F(ManWinDriverTest, APresetInScriptedModeReplaysTheTouchScreenWithTheUnitsV
   Connect(true);
   link->SetTouchscreenActions(&actions);
   link->SetTouchscreenRunner(std::make_unique<TouchscreenSync>(
-      Clock::System(), [this](int colour, const std::string& text) { setup.log.LogText(text, colour); },
+      Clock::System(),
+      [this](int colour, const std::string& text) { setup.log.LogText(text, colour); },
       setup.folders.applicationFolder));
   std::vector<int> done;
   std::mutex doneMutex;
