@@ -7,7 +7,8 @@
 namespace inkbridge {
 
 AppFolders AppFolders::Of(const LoopApp& app) {
-  return {app.applicationFolder(), app.applicationData(), app.suiteDataFolder().folder()};
+  return {app.applicationFolder(), app.applicationData(), app.suiteDataFolder().folder(),
+          app.specialFolders()};
 }
 
 std::string AppFolders::Configured(std::string_view path) const {

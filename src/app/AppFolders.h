@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/SpecialFolders.h"
+
 namespace inkbridge {
 
 class LoopApp;
@@ -12,6 +14,8 @@ struct AppFolders {
   std::string applicationFolder;  // the program's folder: Templates, Logs, demo
   std::string applicationData;    // the application-data special folder
   std::string suiteDataFolder;    // "/NR/<installation>/", see SuiteDataFolder
+  // The special folders the bridge was given; an entry left empty is this machine's.
+  SpecialFolderPaths specialFolders{};
 
   static AppFolders Of(const LoopApp& app);
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/SpecialFolders.h"
+
 namespace inkbridge {
 
 // Where the configuration finds the suite's files, and whether it may touch them.
@@ -13,8 +15,8 @@ struct ConfigLocations {
   // INI file: for showing the configuration without changing anything.
   bool readOnly = false;
 
-  // The special folders of this machine.
-  static ConfigLocations ForThisMachine(std::string suiteDataFolder);
+  // The special folders a bridge was given (this machine's where none was given).
+  static ConfigLocations For(const SpecialFolderPaths& special, std::string suiteDataFolder);
 };
 
 }  // namespace inkbridge

@@ -8,7 +8,6 @@
 #include "platform/CaselessCompare.h"
 #include "platform/FileSystem.h"
 #include "platform/Processes.h"
-#include "platform/SpecialFolders.h"
 
 namespace inkbridge {
 
@@ -41,14 +40,15 @@ std::string LoopApp::touchscreenPath() const {
 }
 
 ConfigLocations LoopApp::Locations(bool readOnly) const {
-  ConfigLocations locations = ConfigLocations::ForThisMachine(suiteDataFolder_.folder());
+  ConfigLocations locations =
+      ConfigLocations::For(options_.specialFolders, suiteDataFolder_.folder());
   locations.applicationData = applicationData_;
   locations.readOnly = readOnly;
   return locations;
 }
 
 bool LoopApp::Prepare(std::string& reason) {
-  applicationData_ = SpecialFolders::Path(SpecialFolder::ApplicationData);
+  applicationData_ = options_.specialFolders.Path(SpecialFolder::ApplicationData);
   suiteDataFolder_ = SuiteDataFolder::Locate(applicationData_);
   titleSuffix_ = std::string(" - v") + kVersionText;
   applicationFolder_ =

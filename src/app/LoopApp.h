@@ -11,6 +11,7 @@
 #include "i18n/LanguageTable.h"
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
+#include "platform/SpecialFolders.h"
 
 namespace inkbridge {
 
@@ -20,6 +21,8 @@ struct LoopAppOptions {
   bool endOlderCopy = true;
   // The program whose older copy is ended; empty: this program.
   std::string executable;
+  // The special folders the bridge uses; an entry left empty is this machine's.
+  SpecialFolderPaths specialFolders{};
 };
 
 // The application object: its start-up fixes the folders, ends an older copy of the bridge that
@@ -42,6 +45,7 @@ class LoopApp {
   const std::string& applicationFolder() const { return applicationFolder_; }
   const SuiteDataFolder& suiteDataFolder() const { return suiteDataFolder_; }
   const std::string& applicationData() const { return applicationData_; }
+  const SpecialFolderPaths& specialFolders() const { return options_.specialFolders; }
   // " - v" and the version, for the window title.
   const std::string& titleSuffix() const { return titleSuffix_; }
   const InstallationFamily& family() const { return family_; }

@@ -15,7 +15,8 @@ namespace inkbridge {
 namespace {
 
 
-SwitchBoxSettings SwitchBoxSettingsOf(const LoopConfig& config, const std::string& suiteFolder) {
+SwitchBoxSettings SwitchBoxSettingsOf(const LoopConfig& config, const AppFolders& folders) {
+  const std::string& suiteFolder = folders.suiteDataFolder;
   SwitchBoxSettings s;
   s.control = config.GetSwitchboxControl();
   s.demoMode = config.GetDemoMode();
@@ -23,10 +24,10 @@ SwitchBoxSettings SwitchBoxSettingsOf(const LoopConfig& config, const std::strin
   s.relayPort1 = config.GetSwitchboxRelayPort1();
   s.relayPort2 = config.GetSwitchboxRelayPort2();
   s.ip = config.GetSwitchboxIP();
-  s.companionPath =
-      RelaySwitchBox::CompanionPath(SpecialFolders::Path(SpecialFolder::ProgramFiles), suiteFolder);
-  s.commandFolder =
-      RelaySwitchBox::CommandFolder(SpecialFolders::Path(SpecialFolder::Documents), suiteFolder);
+  s.companionPath = RelaySwitchBox::CompanionPath(
+      folders.specialFolders.Path(SpecialFolder::ProgramFiles), suiteFolder);
+  s.commandFolder = RelaySwitchBox::CommandFolder(
+      folders.specialFolders.Path(SpecialFolder::Documents), suiteFolder);
   return s;
 }
 
@@ -46,8 +47,7 @@ Bridge::Bridge(LoopApp& app, Shell& shell, MessageLoop& loop, Clock& clock)
   builder.SetTouchscreenActions(&app_.touchscreenActions());
   driver_ = builder.Build();
   switchBox_ = std::make_unique<RelaySwitchBox>(
-      SwitchBoxSettingsOf(app_.config(), app_.suiteDataFolder().folder()),
-      ProcessLauncher::System(), clock_,
+      SwitchBoxSettingsOf(app_.config(), folders_), ProcessLauncher::System(), clock_,
       [this](int colour, const std::string& text) { app_.log().LogText(text, colour); });
   dialog_ = std::make_unique<MainDialog>(
       MainDialogParts{app_.config(), app_.log(), shell_, loop_, clock_, *driver_, *switchBox_,

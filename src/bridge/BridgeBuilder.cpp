@@ -6,6 +6,7 @@
 #include "app/DocumentDriver.h"
 #include "app/PressSystem.h"
 #include "bridge/MissingConsoleDriver.h"
+#include "devices/TouchscreenSync.h"
 #include "komori/KomoriDriver.h"
 #include "komori/KomoriProtocol.h"
 #include "network/KbaDriver.h"
@@ -47,6 +48,9 @@ std::unique_ptr<ConsoleProtocol> BridgeBuilder::LinkFor(const ConsoleProfile& pr
       auto link = std::make_unique<ManWinDriver>(
           config_, folders_.applicationFolder, applicationTitle_, shell_, log_, clock_, languages_);
       link->SetTouchscreenActions(touchscreenActions_);
+      link->SetTouchscreenRunner(std::make_unique<TouchscreenSync>(
+          clock_, [&log = log_](int colour, const std::string& text) { log.LogText(text, colour); },
+          folders_.applicationFolder));
       return link;
     }
     return std::make_unique<LoopLinkDriver>(config_, folders_.applicationFolder, applicationTitle_,

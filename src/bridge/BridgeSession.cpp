@@ -46,8 +46,8 @@ bool BridgeSession::Accept(const SettingsValues& values, std::string& reason) {
   LanguageTable::Instance().Load(app_.applicationFolder(), config.GetLang(), clock_);
   if (values.scanSystem == kScanSystemExact) {
     for (const WatchPattern& logs : ScanSystemFiles::Patterns(
-             kScanSystemExact, SpecialFolders::Path(SpecialFolder::CommonApplicationData), "",
-             "")) {
+             kScanSystemExact, folders().specialFolders.Path(SpecialFolder::CommonApplicationData),
+             "", "")) {
       ClearFolderByExtension(logs.folder, "log");
     }
   }

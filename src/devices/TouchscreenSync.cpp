@@ -5,7 +5,7 @@
 
 #include "devices/TouchscreenCommands.h"
 #include "log/LogColour.h"
-#include "network/TcpLink.h"
+#include "platform/DatagramLink.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {

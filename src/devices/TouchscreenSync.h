@@ -8,44 +8,18 @@
 #include <thread>
 #include <vector>
 
+#include "app/TouchscreenRunner.h"
 #include "exchange/LogSink.h"
 #include "platform/Clock.h"
 
 namespace inkbridge {
-
-// The touch-screen part of the configuration, as plain values.
-struct TouchscreenSettings {
-  int mode = 0;  // CVTouchscreen_Control: 0 off, 1 key sequence, 2 scripted
-  int width = 1024;
-  int height = 768;
-  std::string ip;
-  int port = 0;
-  std::string keySequence;  // CVTouchscreen_Sync
-};
-
-// One section of the action file: "Start", "U1".."U16", "End".
-struct TouchscreenScript {
-  std::string start;
-  std::vector<std::string> units;  // U1 first
-  std::string end;
-};
-
-// What one synchronisation runs.
-struct TouchscreenRun {
-  TouchscreenSettings settings;
-  // Run one after the other on the same connection.
-  std::vector<TouchscreenScript> scripts;
-  int units = 0;  // the press's units: "U1" to "U<units>" run, later ones never
-  // The value each unit's "VALUE" stands for, unit 1 first; a unit without one gets 0.
-  std::vector<int> unitValues;
-};
 
 // Synchronises the console computer by replaying mouse clicks and key strokes on its touch
 // screen: text commands in UDP datagrams to a receiver program there. A run is a worker thread
 // of its own, one at a time; it only logs and, when it is through, calls the done callback, which
 // must merely post to the loop. Every wait is cut short when the worker is stopped, so closing
 // the bridge never waits for a script's pauses.
-class TouchscreenSync {
+class TouchscreenSync final : public TouchscreenRunner {
  public:
   static constexpr std::int64_t kConnectPauseMs = 1000;
   static constexpr std::int64_t kScreenSizePauseMs = 500;
@@ -56,18 +30,18 @@ class TouchscreenSync {
 
   // traceFolder receives the key sequence's trace files "1.txt" and "2.txt"; empty: none.
   TouchscreenSync(Clock& clock, LogSink log, std::string traceFolder = "");
-  ~TouchscreenSync();
+  ~TouchscreenSync() override;
   TouchscreenSync(const TouchscreenSync&) = delete;
   TouchscreenSync& operator=(const TouchscreenSync&) = delete;
 
   // Starts the scripted synchronisation (mode 2) or the key sequence (mode 1) on a worker; done
   // is called at its end (not when it was stopped). False, logged, while an earlier run is still
   // going: two scripts never interleave on one screen.
-  bool StartScripted(TouchscreenRun run, std::function<void()> done);
-  bool StartKeySequence(TouchscreenRun run, std::function<void()> done);
+  bool StartScripted(TouchscreenRun run, std::function<void()> done) override;
+  bool StartKeySequence(TouchscreenRun run, std::function<void()> done) override;
   bool Running() const { return running_; }
   // Stops a running worker and waits for it; a send in progress is not interrupted.
-  void Stop();
+  void Stop() override;
 
   // The bodies of the workers, on the calling thread.
   void RunScripted(const TouchscreenRun& run);

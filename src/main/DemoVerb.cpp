@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -12,6 +11,8 @@
 #include "main/Verbs.h"
 #include "platform/FileSystem.h"
 #include "platform/Processes.h"
+#include "platform/SpecialFolders.h"
+#include "platform/TemporaryFolder.h"
 #include "platform/TerminationSignals.h"
 #include "sim/BackgroundSimulator.h"
 #include "sim/ManRciConsole.h"
@@ -129,12 +130,13 @@ std::string MakeFolder(const std::string& given, std::string& reason) {
     if (!FileSystem::CreateFolders(given)) reason = "cannot create " + given;
     return std::filesystem::absolute(given).string();
   }
-  std::string pattern = (std::filesystem::temp_directory_path() / "inkbridge-demo-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    reason = "cannot create a folder under " + std::filesystem::temp_directory_path().string();
-    return {};
-  }
-  return pattern;
+  return TemporaryFolder::Make("inkbridge-demo-", reason);
+}
+
+// The suite's own folders are the demo's too: nothing outside it is read or written.
+SpecialFolderPaths DemoSpecialFolders(const DemoFolder& demo) {
+  return {demo.Documents(), demo.ApplicationData(), demo.Path("suite/programs"),
+          demo.Path("suite/common")};
 }
 
 // Whether the activity log tells of a started loop yet.
@@ -159,7 +161,10 @@ int RunWindow(const DemoFolder& demo) {
     return 2;
   }
   std::string reason;
-  const int pid = Processes::Launch(gui, {}, demo.folder(), reason);
+  // The window is another process: it is told the demo's folders through the variables that
+  // override them.
+  const int pid =
+      Processes::Launch(gui, {}, demo.folder(), reason, DemoSpecialFolders(demo).AsOverrides());
   if (pid < 0) {
     std::fprintf(stderr, "inkbridge demo: the window did not start: %s\n", reason.c_str());
     return 2;
@@ -197,11 +202,6 @@ int RunDemo(const DemoOptions& options) {
     std::fprintf(stderr, "inkbridge demo: %s\n", reason.c_str());
     return 2;
   }
-  // The suite's own folders are the demo's too: nothing outside it is read or written.
-  ::setenv("INKBRIDGE_DOCUMENTS", demo.Documents().c_str(), 1);
-  ::setenv("INKBRIDGE_APPDATA", demo.ApplicationData().c_str(), 1);
-  ::setenv("INKBRIDGE_PROGRAMFILES", demo.Path("suite/programs").c_str(), 1);
-  ::setenv("INKBRIDGE_COMMONAPPDATA", demo.Path("suite/common").c_str(), 1);
   ManRciConsole console(kDemoKeys, Clock::System());
   FillConsoleKeys(console);
   BackgroundSimulator simulator(console);
@@ -232,6 +232,7 @@ int RunDemo(const DemoOptions& options) {
   LoopAppOptions app;
   app.applicationFolder = folder;
   app.family = "man";
+  app.specialFolders = DemoSpecialFolders(demo);
   bool scriptOk = false;
   std::thread script;
   FrontEnd frontEnd;

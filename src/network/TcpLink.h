@@ -36,18 +36,4 @@ class TcpLink {
   std::int64_t connectTimeoutMs_;
 };
 
-// The datagram sibling: text messages to a device on the network.
-class DatagramLink {
- public:
-  explicit DatagramLink(Clock& clock = Clock::System());
-
-  int Connect(const std::string& address, int port, std::string& error);
-  void Close();
-  // The whole text as one datagram; 1 when sent.
-  int Send(const std::string& text, std::string& error);
-
- private:
-  InetSocket socket_;
-};
-
 }  // namespace inkbridge

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/OsHandle.h"
+
 namespace inkbridge {
 
 // A file kept open between writes, each write appended at the end and handed to the system at
@@ -20,10 +22,10 @@ class AppendFile {
   // Appends all of bytes. False when the system took less than all of them.
   bool Write(std::string_view bytes);
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_ != nullptr; }
 
  private:
-  int fd_ = -1;
+  OwnedOsHandle file_;
 };
 
 }  // namespace inkbridge

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/OsHandle.h"
+
 namespace inkbridge {
 
 // Receives text datagrams on a UDP port of this machine, as the program on the touch-screen
@@ -19,14 +21,14 @@ class DatagramListener {
   // the reason when it cannot.
   bool Bind(int port, std::string& reason, const std::string& address = "127.0.0.1");
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return socket_ != nullptr; }
   // The port bound, 0 before.
   int port() const { return port_; }
   // The next datagram, waiting at most timeoutMs (0: only what is there); nullopt when none came.
   std::optional<std::string> Receive(std::int64_t timeoutMs);
 
  private:
-  int fd_ = -1;
+  OwnedOsHandle socket_;
   int port_ = 0;
 };
 

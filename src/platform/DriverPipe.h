@@ -9,13 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include "platform/OsHandle.h"
 #include "platform/WakeSignal.h"
 
 namespace inkbridge {
 
-// The "Driver" pipe through which other programs send the bridge short texts to show: a FIFO
-// named Driver in the runtime folder that only this user may open. A reader thread splits what
-// arrives into messages at "#" and hands each to a callback.
+// The "Driver" pipe through which other programs send the bridge short texts to show: on Windows
+// the named pipe "\\.\PIPE\Driver", here a FIFO named Driver in the runtime folder that only
+// this user may open. A reader thread splits what arrives into messages at "#" and hands each to a
+// callback.
 class DriverPipe {
  public:
   using MessageHandler = std::function<void(const std::string& message)>;
@@ -54,7 +56,7 @@ class DriverPipe {
 
   std::string folder_;
   std::string path_;
-  int fd_ = -1;
+  OwnedOsHandle pipe_;
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
   MessageHandler onMessage_;

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/OsHandle.h"
 #include "platform/WakeSignal.h"
 
 namespace inkbridge {
 
-// Tells which names in a set of folders changed, through the OS's change notification (inotify).
-// A folder that does not exist yet is waited for from its nearest existing parent, and a folder
-// that is deleted or moved away is waited for again, so files in folders created later are seen.
-// Where a folder cannot be watched (no notification, or the OS's watch limit reached) it is
+// Tells which names in a set of folders changed, through the OS's change notification (inotify
+// here). A folder that does not exist yet is waited for from its nearest existing parent, and a
+// folder that is deleted or moved away is waited for again, so files in folders created later are
+// seen. Where a folder cannot be watched (no notification, or the OS's watch limit reached) it is
 // reported for a fresh look once a second instead, so changes are late there but never missed.
 class FolderChangeNotifier {
  public:
@@ -57,7 +58,7 @@ class FolderChangeNotifier {
 
   Clock& clock_;
   WakeSignal wake_;
-  int inotify_ = -1;
+  OwnedOsHandle notifier_;
   std::vector<std::string> folders_;
   std::vector<bool> watchedItself_;
   std::map<std::string, int> wdOfPath_;

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/OsHandle.h"
 
 namespace inkbridge {
 
 // How a connect ended: the socket could not be made, or it could not reach the peer.
 enum class SocketConnect { kConnected, kSocketFailed, kConnectFailed };
 
-// An IPv4 socket to one peer, stream or datagram, on BSD sockets. Errors are errno values.
+// An IPv4 socket to one peer, stream or datagram, on the system's sockets. Errors are errno values.
 class InetSocket {
  public:
   enum class Kind { kStream, kDatagram };
@@ -26,7 +27,7 @@ class InetSocket {
   // address fails the connect with EINVAL. Any earlier socket is closed first.
   SocketConnect Connect(const std::string& address, int port, std::int64_t timeoutMs, int& error);
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return socket_ != nullptr; }
 
   // One send call of the whole block without blocking; the count sent, or -1 with error.
   long Send(std::span<const std::uint8_t> bytes, int& error);
@@ -37,7 +38,7 @@ class InetSocket {
  private:
   Kind kind_;
   Clock& clock_;
-  int fd_ = -1;
+  OwnedOsHandle socket_;
 };
 
 }  // namespace inkbridge

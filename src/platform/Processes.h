@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace inkbridge {
@@ -57,10 +58,12 @@ class Processes {
   // (empty: the current one). A program name without a separator is taken from the current folder,
   // never looked up in PATH. The child reads from the null device, runs in a process group of its
   // own (a Ctrl-C meant for the bridge does not reach it) and starts with no blocked signals and
-  // the default handling of the signals the bridge ignores. Returns the process id, or -1 with a
-  // reason.
+  // the default handling of the signals the bridge ignores. It has this process's environment,
+  // with the variables of environment set (or replaced) on top. Returns the process id, or -1
+  // with a reason.
   static int Launch(std::string_view program, const std::vector<std::string>& arguments,
-                    std::string_view workingFolder, std::string& reason);
+                    std::string_view workingFolder, std::string& reason,
+                    const std::vector<std::pair<std::string, std::string>>& environment = {});
 
   // Collects pid when it is a child of this process that has ended, without waiting; exitCode gets
   // its exit status then (128 + signal number when a signal ended it).

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/OsHandle.h"
 #include "platform/SimulatorLine.h"
 
 namespace inkbridge {
@@ -22,7 +23,7 @@ class PseudoTerminalHost final : public SimulatorLine {
   bool Open(const std::string& linkPath, std::string& reason);
   void Close();
 
-  bool isOpen() const { return master_ >= 0; }
+  bool isOpen() const { return master_ != nullptr; }
   const std::string& slavePath() const { return slavePath_; }
   const std::string& linkPath() const { return linkPath_; }
 
@@ -38,8 +39,8 @@ class PseudoTerminalHost final : public SimulatorLine {
   bool OpenPair(std::string& reason);
   void ClosePair();
 
-  int master_ = -1;
-  int heldSlave_ = -1;
+  OwnedOsHandle master_;
+  OwnedOsHandle heldSlave_;
   std::string slavePath_;
   std::string linkPath_;
 };

@@ -3,22 +3,23 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/Clock.h"
 #include "platform/SerialLine.h"
+#include "platform/SerialTransport.h"
 #include "platform/WakeSignal.h"
 
 namespace inkbridge {
 
-// One serial line: a terminal device (termios) or a serial-device server reached as
-// "tcp:HOST:PORT" (a network serial adapter that passes the bytes through). The name picks the
-// transport; both offer the same operations. On a network adapter the line settings are the
-// adapter's own business and do nothing here, and the modem lines report the connection.
+// One serial line: a terminal device or a serial-device server reached as "tcp:HOST:PORT" (a
+// network serial adapter that passes the bytes through). The name picks the transport
+// (SerialTransport); both offer the same operations. On a network adapter the line settings are
+// the adapter's own business and do nothing here, and the modem lines report the connection.
 //
-// A terminal is opened without becoming the controlling terminal, non-blocking, and held for
-// this program alone (TIOCEXCL and an exclusive lock), so two programs never share a console line.
-// Every wait is bounded and sleeps in poll(); nothing spins.
+// A terminal is held for this program alone, so two programs never share a console line. Every
+// wait is bounded and sleeps until the line or the time-out wakes it; nothing spins.
 //
 // Read, Write and the queue operations belong to one thread; WaitEvents may run on another (the
 // event monitor) while they do. Close only after that thread has stopped.
@@ -37,8 +38,8 @@ class SerialDevice {
   SerialStatus Open(const std::string& path, const SerialLineSettings& settings,
                     std::int64_t connectTimeoutMs = kDefaultConnectTimeoutMs);
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
-  bool IsNetwork() const { return network_; }
+  bool IsOpen() const { return transport_ != nullptr; }
+  bool IsNetwork() const { return transport_ != nullptr && transport_->IsNetwork(); }
   const std::string& Path() const { return path_; }
   const SerialLineSettings& Settings() const { return settings_; }
 
@@ -69,16 +70,11 @@ class SerialDevice {
   int LastOsError() const { return lastError_; }
 
  private:
-  SerialStatus Fail(int error);
-  SerialStatus OpenTty(const std::string& path);
-  SerialStatus ConfigureTty(const SerialLineSettings& settings);
-  SerialStatus OpenTcp(const std::string& target, std::int64_t timeoutMs);
-  bool PeerClosed() const;
-  int OutputWaiting() const;
+  // Keeps the OS error of a failure for LastOsError; 0 leaves the last one.
+  SerialStatus Noted(SerialStatus status, int error);
 
   Clock& clock_;
-  int fd_ = -1;
-  bool network_ = false;
+  std::unique_ptr<SerialTransport> transport_;
   std::string path_;
   SerialLineSettings settings_;
   int lastError_ = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace inkbridge {
 
@@ -22,6 +24,21 @@ class SpecialFolders {
 
   // The environment variable that overrides folder.
   static const char* OverrideVariable(SpecialFolder folder);
+};
+
+// The special folders one bridge uses, as a value: a caller that runs a bridge on folders of its
+// own (the demo) gives them here instead of changing the environment of the whole process. An
+// empty entry is this machine's folder (SpecialFolders::Path).
+struct SpecialFolderPaths {
+  std::string documents;
+  std::string applicationData;
+  std::string programFiles;
+  std::string commonApplicationData;
+
+  std::string Path(SpecialFolder folder) const;
+  // The given entries as the variables that override them, for a program started to use the
+  // same folders.
+  std::vector<std::pair<std::string, std::string>> AsOverrides() const;
 };
 
 }  // namespace inkbridge

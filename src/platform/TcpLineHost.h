@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/OsHandle.h"
 #include "platform/SimulatorLine.h"
 
 namespace inkbridge {
@@ -20,7 +21,7 @@ class TcpLineHost final : public SimulatorLine {
   void Close();
 
   int port() const { return port_; }
-  bool hasClient() const { return client_ >= 0; }
+  bool hasClient() const { return client_ != nullptr; }
 
   std::string Address() const override;
   ReadResult Read(std::vector<std::uint8_t>& into, std::int64_t timeoutMs,
@@ -32,8 +33,8 @@ class TcpLineHost final : public SimulatorLine {
  private:
   void CloseClient();
 
-  int listener_ = -1;
-  int client_ = -1;
+  OwnedOsHandle listener_;
+  OwnedOsHandle client_;
   int port_ = 0;
   bool dropped_ = false;
 };

@@ -2,19 +2,18 @@
 
 #include <atomic>
 #include <functional>
-
-#include <signal.h>
+#include <memory>
 #include <thread>
 
 namespace inkbridge {
 
-// SIGINT and SIGTERM delivered to a thread of their own instead of interrupting whatever runs, so
-// the bridge can stop its loop the way "Stop" does (relays to rest, links closed) and leave no
-// half-written file. Start it before any other thread, so that every thread inherits the blocked
-// signals.
+// Ctrl-C and termination requests (SIGINT and SIGTERM here) delivered to a thread of their own
+// instead of interrupting whatever runs, so the bridge can stop its loop the way "Stop" does
+// (relays to rest, links closed) and leave no half-written file. Start it before any other thread,
+// so that every thread inherits the blocked signals.
 class TerminationSignals {
  public:
-  TerminationSignals() = default;
+  TerminationSignals();
   ~TerminationSignals();
   TerminationSignals(const TerminationSignals&) = delete;
   TerminationSignals& operator=(const TerminationSignals&) = delete;
@@ -26,8 +25,11 @@ class TerminationSignals {
   void Stop();
 
  private:
+  // The signal mask the starting thread had; what it holds is the OS's business.
+  struct SavedMask;
+
   std::thread waiter_;
-  sigset_t previousMask_{};
+  std::unique_ptr<SavedMask> previousMask_;
   std::atomic<bool> stopping_{false};
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ArcnetTransport.h"
+#include "platform/OsHandle.h"
 
 namespace inkbridge {
 
@@ -42,7 +43,7 @@ class UdpArcnetTransport final : public ArcnetTransport {
 
   std::string host_;
   int basePort_;
-  int fd_ = -1;
+  OwnedOsHandle socket_;
   int ownNode_ = 0;
   ArcnetNetMap heard_{};
   ArcnetNetMap checkIn_{};

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/OsHandle.h"
+
 namespace inkbridge {
 
-// Lets one thread wake another that waits for a file descriptor, so a helper thread blocked on
+// Lets one thread wake another that waits for a device of the OS, so a helper thread blocked on
 // the OS can be stopped at once instead of at its next time-out.
 class WakeSignal {
  public:
@@ -22,13 +24,14 @@ class WakeSignal {
 
   // Any thread. The signal stays set until a wait reports it.
   void Signal();
-  // Waits until fd is readable, the signal is set, or timeoutMs passed (negative: no limit).
-  // fd may be -1 to wait for the signal or the time-out alone. A set signal wins over a readable
-  // fd, so a stop request is never starved by a busy descriptor.
-  WaitResult Wait(int fd, std::int64_t timeoutMs);
+  // Waits until device is readable (or hung up), the signal is set, or timeoutMs passed
+  // (negative: no limit). device may be null to wait for the signal or the time-out alone. A set
+  // signal wins over a readable device, so a stop request is never starved by a busy one.
+  WaitResult Wait(const OsHandle* device, std::int64_t timeoutMs);
+  WaitResult Wait(std::int64_t timeoutMs) { return Wait(nullptr, timeoutMs); }
 
  private:
-  int fd_ = -1;
+  OwnedOsHandle event_;
   std::atomic<bool> signalled_{false};
 };
 

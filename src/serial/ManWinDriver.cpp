@@ -36,15 +36,12 @@ ManWinDriver::ManWinDriver(const LoopConfig& config, std::string applicationFold
       timings_(timings),
       port1_(applicationFolder, config.GetDemoMode(), clock),
       port2_(applicationFolder, config.GetDemoMode(), clock),
-      syncPort_(applicationFolder, config.GetDemoMode(), clock),
-      touchscreen_(
-          clock, [this](int colour, const std::string& text) { log_.LogText(text, colour); },
-          applicationFolder) {}
+      syncPort_(applicationFolder, config.GetDemoMode(), clock) {}
 
 ManWinDriver::~ManWinDriver() {
   // The touch screen is not the serial link: a periodic reset or a Stop leaves its script
   // running, only the end of the bridge stops it.
-  touchscreen_.Stop();
+  if (touchscreen_) touchscreen_->Stop();
   Close();
 }
 
@@ -91,10 +88,11 @@ TouchscreenRun ManWinDriver::TouchscreenRunOf(bool afterPreset) const {
 }
 
 bool ManWinDriver::StartTouchscreenSync() {
+  if (!touchscreen_) return false;
   const int mode = config_.GetTouchscreenControl();
   const auto done = [this, mode] { TouchscreenDone(mode); };
-  if (mode == 1) return touchscreen_.StartKeySequence(TouchscreenRunOf(false), done);
-  if (mode == 2) return touchscreen_.StartScripted(TouchscreenRunOf(false), done);
+  if (mode == 1) return touchscreen_->StartKeySequence(TouchscreenRunOf(false), done);
+  if (mode == 2) return touchscreen_->StartScripted(TouchscreenRunOf(false), done);
   return false;
 }
 
@@ -386,10 +384,10 @@ int ManWinDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
       if (taken(givenUp1) && taken(givenUp2)) knownKeys_[u] = UnitValues(job, u);
     }
   }
-  if (preset) {
+  if (preset && touchscreen_) {
     // Not waited for: the script talks to the console computer, not to the stations, and the
     // loop must not stand still meanwhile. Outside mode 2 it only logs that it has nothing to do.
-    touchscreen_.StartScripted(TouchscreenRunOf(true), [this] { TouchscreenDone(2); });
+    touchscreen_->StartScripted(TouchscreenRunOf(true), [this] { TouchscreenDone(2); });
   }
   if (givenUp1.empty() && givenUp2.empty()) return kWriteDone;
   if (!givenUp1.empty()) error = "port 1's station did not take unit " + UnitList(givenUp1);

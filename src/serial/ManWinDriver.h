@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,7 +15,7 @@
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "app/TouchscreenActions.h"
-#include "devices/TouchscreenSync.h"
+#include "app/TouchscreenRunner.h"
 #include "i18n/LanguageTable.h"
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
@@ -74,6 +75,11 @@ class ManWinDriver final : public ConsoleProtocol {
   // The action strings the touch-screen synchronisation replays; none: every action is empty.
   // actions must outlive the driver.
   void SetTouchscreenActions(const TouchscreenActions* actions) { touchscreenActions_ = actions; }
+  // What replays the synchronisation on the touch screen; none: no synchronisation starts. Set
+  // before the driver is opened.
+  void SetTouchscreenRunner(std::unique_ptr<TouchscreenRunner> runner) {
+    touchscreen_ = std::move(runner);
+  }
   // Mode 2: the "SYNCHRONIZE" script; mode 1: the key sequence.
   bool StartTouchscreenSync() override;
   void SetTouchscreenDone(std::function<void(int mode)> done) override;
@@ -144,7 +150,7 @@ class ManWinDriver final : public ConsoleProtocol {
   std::mutex touchscreenDoneLock_;
   std::function<void(int mode)> touchscreenDone_;
   // Last: a worker still running is stopped before anything it uses goes.
-  TouchscreenSync touchscreen_;
+  std::unique_ptr<TouchscreenRunner> touchscreen_;
 };
 
 }  // namespace inkbridge

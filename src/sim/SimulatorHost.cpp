@@ -68,7 +68,7 @@ void SimulatorHost::ServeOnce(bool& dropped) {
   const SimulatorLine::ReadResult result = line_.Read(received, dropped ? -1 : WaitMs(), wake_);
   if (result == SimulatorLine::ReadResult::Woken || dropped) return;
   if (result == SimulatorLine::ReadResult::Failed) {
-    wake_.Wait(-1, kRetryPauseMs);
+    wake_.Wait(kRetryPauseMs);
     // The pause may have swallowed a stop or restore request; the flags still hold them.
     return;
   }

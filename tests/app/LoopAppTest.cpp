@@ -9,6 +9,7 @@
 
 #include "ScopedEnvironment.h"
 #include "TempFolder.h"
+#include "app/AppFolders.h"
 #include "log/LogDecoder.h"
 #include "platform/FileSystem.h"
 #include "platform/Processes.h"
@@ -115,6 +116,28 @@ TEST_F(LoopAppFixture, EmptyFolderStartsOnDefaults) {
   LoopApp badApp(bad, clock_, languages_);
   EXPECT_FALSE(badApp.Start(reason));
   EXPECT_NE(reason.find("roland"), std::string::npos);
+}
+
+TEST_F(LoopAppFixture, SpecialFoldersGivenAsAValueReplaceTheMachines) {
+  // The environment names dir_/Documents and dir_/AppData; the bridge is given others.
+  options_.specialFolders.documents = dir_ / "given/Documents";
+  options_.specialFolders.applicationData = dir_ / "given/AppData";
+  const std::string versionFile = SuiteDataFolder::VersionFilePath(dir_ / "given/AppData");
+  ASSERT_TRUE(FileSystem::CreateFolders(FileSystem::Parent(versionFile)));
+  ASSERT_TRUE(FileSystem::WriteBytes(versionFile, "InstallationFolder=ColvaneX\r\n"));
+  LoopApp app(options_, clock_, languages_);
+  std::string reason;
+  ASSERT_TRUE(app.Start(reason)) << reason;
+
+  EXPECT_EQ(app.applicationData(), dir_ / "given/AppData");
+  EXPECT_EQ(app.suiteDataFolder().folder(), "/NR/ColvaneX/");
+  const ConfigLocations locations = app.Locations(true);
+  EXPECT_EQ(locations.documents, dir_ / "given/Documents");
+  EXPECT_EQ(locations.applicationData, dir_ / "given/AppData");
+  // The bridge's folders carry them on to the loop and the drivers.
+  const AppFolders folders = AppFolders::Of(app);
+  EXPECT_EQ(folders.applicationData, dir_ / "given/AppData");
+  EXPECT_EQ(folders.specialFolders.Path(SpecialFolder::Documents), dir_ / "given/Documents");
 }
 
 std::string Sleep() {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "ProgramRun.h"
-#include "network/TcpLink.h"
+#include "platform/DatagramLink.h"
 
 namespace inkbridge {
 namespace {

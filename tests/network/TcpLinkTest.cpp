@@ -1,4 +1,4 @@
-// The TCP and datagram links against loopback sockets: their texts, a receive that never blocks,
+// The TCP link against loopback sockets: their texts, a receive that never blocks,
 // and a connect that gives up.
 #include "network/TcpLink.h"
 
@@ -98,19 +98,6 @@ TEST(TcpLinkTest, AConnectToAPressThatNeverAnswersGivesUp) {
   EXPECT_EQ(link.Connect("192.0.2.20", 5010, error), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
   EXPECT_EQ(error.rfind("Failed connect Soket ", 0), 0u) << error;
-}
-
-TEST(DatagramLinkTest, SendsTheWholeTextAsOneDatagram) {
-  Peer device(SOCK_DGRAM);
-  DatagramLink link;
-  std::string error;
-  EXPECT_EQ(link.Send("x", error), 0);
-  EXPECT_EQ(error, "Failed write. Invalid socket.");
-  ASSERT_EQ(link.Connect("127.0.0.1", device.port, error), 1) << error;
-  ASSERT_EQ(link.Send("U1 pressed", error), 1) << error;
-  char got[64] = {};
-  EXPECT_EQ(::recv(device.fd, got, sizeof got, 0), 10);
-  EXPECT_EQ(std::string(got), "U1 pressed");
 }
 
 }  // namespace

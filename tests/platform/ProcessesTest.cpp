@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 #include "platform/FileSystem.h"
 
@@ -203,6 +204,30 @@ TEST(ProcessesTest, LaunchPassesArgumentsWithoutAShell) {
   EXPECT_EQ(Processes::Launch("touch", {"d"}, dir.path(), reason), -1);
   EXPECT_FALSE(reason.empty());
   EXPECT_FALSE(FileSystem::Exists(dir / "d"));
+}
+
+TEST(ProcessesTest, LaunchGivesTheChildThisEnvironmentWithTheVariablesSetOnTop) {
+  std::string sh = SystemProgram("sh");
+  ASSERT_FALSE(sh.empty());
+  TempFolder dir;
+  test::ScopedEnvironment env;
+  env.Set("INKBRIDGE_TEST_KEPT", "inherited");
+  env.Set("INKBRIDGE_TEST_REPLACED", "inherited");
+  env.Clear("INKBRIDGE_TEST_ADDED");
+  std::string reason;
+  const int pid = Processes::Launch(
+      sh,
+      {"-c",
+       "printf '%s|%s|%s' \"$INKBRIDGE_TEST_KEPT\" \"$INKBRIDGE_TEST_REPLACED\" "
+       "\"$INKBRIDGE_TEST_ADDED\" > seen; env | grep -c '^INKBRIDGE_TEST_REPLACED=' >> seen"},
+      dir.path(), reason, {{"INKBRIDGE_TEST_REPLACED", "given"}, {"INKBRIDGE_TEST_ADDED", "new"}});
+  ASSERT_GT(pid, 0) << reason;
+  int status = -1;
+  ASSERT_TRUE(Processes::WaitForExit(pid, 5000, &status));
+  EXPECT_EQ(status, 0);
+  // Replaced, not set twice.
+  EXPECT_EQ(FileSystem::ReadBytes(dir / "seen").value_or(""), "inherited|given|new1\n");
+  EXPECT_STREQ(std::getenv("INKBRIDGE_TEST_REPLACED"), "inherited") << "this process untouched";
 }
 
 }  // namespace

@@ -59,5 +59,23 @@ TEST(SpecialFoldersTest, WithoutOverridesTheXdgFoldersAndFixedPlaces) {
   EXPECT_EQ(SpecialFolders::Path(SpecialFolder::Documents), home / "Documents");
 }
 
+TEST(SpecialFoldersTest, FoldersGivenAsAValueWinAndTheRestAreTheMachines) {
+  ScopedEnvironment env;
+  ClearOverrides(env);
+  env.Set("INKBRIDGE_PROGRAMFILES", "/srv/programs");
+  const SpecialFolderPaths given{"/demo/documents", "", "", "/demo/common"};
+  EXPECT_EQ(given.Path(SpecialFolder::Documents), "/demo/documents");
+  EXPECT_EQ(given.Path(SpecialFolder::ApplicationData),
+            SpecialFolders::Path(SpecialFolder::ApplicationData));
+  EXPECT_EQ(given.Path(SpecialFolder::ProgramFiles), "/srv/programs");
+  EXPECT_EQ(given.Path(SpecialFolder::CommonApplicationData), "/demo/common");
+
+  // Another program started on the same folders is told the given ones, and only those.
+  using Overrides = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(given.AsOverrides(), (Overrides{{"INKBRIDGE_DOCUMENTS", "/demo/documents"},
+                                            {"INKBRIDGE_COMMONAPPDATA", "/demo/common"}}));
+  EXPECT_EQ(SpecialFolderPaths{}.AsOverrides(), Overrides{});
+}
+
 }  // namespace
 }  // namespace inkbridge

@@ -13,6 +13,7 @@
 #include "PseudoTerminal.h"
 #include "app/TouchscreenActions.h"
 #include "devices/DatagramReceiver.h"
+#include "devices/TouchscreenSync.h"
 #include "documents/InkKeyJob.h"
 #include "serial/ManWinTelegram.h"
 #include "sim/BackgroundSimulator.h"
@@ -237,6 +238,10 @@ TEST_F(ManWinDriverTest, APresetInScriptedModeReplaysTheTouchScreenWithTheUnitsV
   FillUnit(0, {10, 20, 30, 40});
   Connect(true);
   link->SetTouchscreenActions(&actions);
+  link->SetTouchscreenRunner(std::make_unique<TouchscreenSync>(
+      Clock::System(),
+      [this](int colour, const std::string& text) { setup.log.LogText(text, colour); },
+      setup.folders.applicationFolder));
   std::vector<int> done;
   std::mutex doneMutex;
   link->SetTouchscreenDone([&](int mode) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/LineDescriptor.h"
+#include "platform/OsHandlePosix.h"
 
 namespace inkbridge {
 
@@ -38,29 +39,30 @@ bool PseudoTerminalHost::Open(const std::string& linkPath, std::string& reason) 
 }
 
 bool PseudoTerminalHost::OpenPair(std::string& reason) {
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (master_ < 0) {
+  master_ = AdoptDescriptor(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  if (!master_) {
     reason = ErrorText("posix_openpt");
     return false;
   }
   char name[128] = {};
-  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
-      ::ptsname_r(master_, name, sizeof name) != 0) {
+  const int master = master_->fd;
+  if (::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+      ::ptsname_r(master, name, sizeof name) != 0) {
     reason = ErrorText("pseudo-terminal");
     ClosePair();
     return false;
   }
   slavePath_ = name;
-  heldSlave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  heldSlave_ = AdoptDescriptor(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   termios line{};
-  if (heldSlave_ < 0 || ::tcgetattr(heldSlave_, &line) != 0) {
+  if (!heldSlave_ || ::tcgetattr(heldSlave_->fd, &line) != 0) {
     reason = ErrorText(name);
     ClosePair();
     return false;
   }
   // A console line carries bytes: no echo back to the console, no line editing.
   ::cfmakeraw(&line);
-  if (::tcsetattr(heldSlave_, TCSANOW, &line) != 0) {
+  if (::tcsetattr(heldSlave_->fd, TCSANOW, &line) != 0) {
     reason = ErrorText("tcsetattr");
     ClosePair();
     return false;
@@ -81,10 +83,8 @@ bool PseudoTerminalHost::OpenPair(std::string& reason) {
 }
 
 void PseudoTerminalHost::ClosePair() {
-  if (heldSlave_ >= 0) ::close(heldSlave_);
-  if (master_ >= 0) ::close(master_);
-  heldSlave_ = -1;
-  master_ = -1;
+  heldSlave_.reset();
+  master_.reset();
   slavePath_.clear();
 }
 
@@ -100,11 +100,11 @@ void PseudoTerminalHost::Close() {
 
 SimulatorLine::ReadResult PseudoTerminalHost::Read(std::vector<std::uint8_t>& into,
                                                    std::int64_t timeoutMs, WakeSignal& wake) {
-  return LineDescriptor::Read(master_, into, timeoutMs, wake);
+  return LineDescriptor::Read(master_.get(), into, timeoutMs, wake);
 }
 
 bool PseudoTerminalHost::Write(std::span<const std::uint8_t> bytes) {
-  return master_ >= 0 && LineDescriptor::WriteAll(master_, bytes, kWriteTimeoutMs);
+  return master_ && LineDescriptor::WriteAll(*master_, bytes, kWriteTimeoutMs);
 }
 
 void PseudoTerminalHost::DropLine() {
@@ -121,10 +121,10 @@ bool PseudoTerminalHost::RestoreLine(std::string& reason) {
 namespace inkbridge {
 
 bool PseudoTerminalHost::LineSettings(int& baudRate, int& stopBits) const {
-  if (master_ < 0) return false;
+  if (!master_) return false;
   // On the master side these calls report the slave's settings: what the bridge asked for.
   termios line{};
-  if (::tcgetattr(master_, &line) != 0) return false;
+  if (::tcgetattr(master_->fd, &line) != 0) return false;
   static constexpr struct {
     speed_t speed;
     int baud;

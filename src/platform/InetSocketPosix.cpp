@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/OsHandlePosix.h"
 #include "platform/SocketConnect.h"
 
 namespace inkbridge {
@@ -22,8 +23,7 @@ InetSocket::~InetSocket() {
 }
 
 void InetSocket::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  socket_.reset();
 }
 
 SocketConnect InetSocket::Connect(const std::string& address, int port, std::int64_t timeoutMs,
@@ -31,8 +31,8 @@ SocketConnect InetSocket::Connect(const std::string& address, int port, std::int
   Close();
   error = 0;
   const int type = kind_ == Kind::kStream ? SOCK_STREAM : SOCK_DGRAM;
-  const int fd = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
+  OwnedOsHandle socket = AdoptDescriptor(::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!socket) {
     error = errno;
     return SocketConnect::kSocketFailed;
   }
@@ -42,28 +42,28 @@ SocketConnect InetSocket::Connect(const std::string& address, int port, std::int
   if (port < 0 || port > 65535 || ::inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1) {
     error = EINVAL;
   } else {
-    error = ConnectBefore(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer, clock_,
-                          clock_.SteadyMs() + std::max<std::int64_t>(timeoutMs, 0));
+    const std::int64_t deadline = clock_.SteadyMs() + std::max<std::int64_t>(timeoutMs, 0);
+    const int started =
+        ::connect(socket->fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0 ? 0 : errno;
+    error = FinishConnect(started, *socket, clock_, deadline);
   }
-  if (error != 0) {
-    ::close(fd);
-    return SocketConnect::kConnectFailed;
-  }
+  if (error != 0) return SocketConnect::kConnectFailed;
   if (kind_ == Kind::kStream) {
     const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(socket->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
-  fd_ = fd;
+  socket_ = std::move(socket);
   return SocketConnect::kConnected;
 }
 
 long InetSocket::Send(std::span<const std::uint8_t> bytes, int& error) {
   error = 0;
-  if (fd_ < 0) {
+  const int fd = DescriptorOf(socket_);
+  if (fd < 0) {
     error = EBADF;
     return -1;
   }
-  const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   if (sent < 0) {
     error = errno;
     return -1;
@@ -73,21 +73,22 @@ long InetSocket::Send(std::span<const std::uint8_t> bytes, int& error) {
 
 long InetSocket::ReceiveWaiting(std::vector<std::uint8_t>& into, int& error) {
   error = 0;
-  if (fd_ < 0) {
+  const int fd = DescriptorOf(socket_);
+  if (fd < 0) {
     error = EBADF;
     return -1;
   }
   int waiting = 0;
-  if (::ioctl(fd_, FIONREAD, &waiting) != 0) {
+  if (::ioctl(fd, FIONREAD, &waiting) != 0) {
     error = errno;
     return -1;
   }
   if (waiting <= 0) {
     // Readable with nothing to read: the peer has gone.
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{fd, POLLIN, 0};
     if (kind_ == Kind::kStream && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0) {
       char probe = 0;
-      const ssize_t got = ::recv(fd_, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+      const ssize_t got = ::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
       if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
         error = got == 0 ? ECONNRESET : errno;
         return -1;
@@ -97,8 +98,7 @@ long InetSocket::ReceiveWaiting(std::vector<std::uint8_t>& into, int& error) {
   }
   const std::size_t at = into.size();
   into.resize(at + static_cast<std::size_t>(waiting));
-  const ssize_t got =
-      ::recv(fd_, into.data() + at, static_cast<std::size_t>(waiting), MSG_DONTWAIT);
+  const ssize_t got = ::recv(fd, into.data() + at, static_cast<std::size_t>(waiting), MSG_DONTWAIT);
   if (got < 0) {
     error = errno;
     into.resize(at);

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/OsHandlePosix.h"
+
 namespace inkbridge {
 
 namespace {
@@ -65,9 +67,9 @@ std::uint32_t UdpArcnetTransport::Init(int ownNode) {
   if (ownNode < 1 || ownNode > kHighestNode) return arcnet_status::kIllegalCheckInNode;
   sockaddr_in address{};
   if (!AddressOf(host_, PortOf(ownNode), address)) return EINVAL;
-  fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) return static_cast<std::uint32_t>(errno);
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  socket_ = AdoptDescriptor(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!socket_) return static_cast<std::uint32_t>(errno);
+  if (::bind(socket_->fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     // Another station already listens as this node.
     const int error = errno;
     Stop();
@@ -81,8 +83,7 @@ std::uint32_t UdpArcnetTransport::Init(int ownNode) {
 }
 
 void UdpArcnetTransport::Stop() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  socket_.reset();
   ownNode_ = 0;
 }
 
@@ -92,7 +93,7 @@ void UdpArcnetTransport::MarkHeard(int node) {
 }
 
 std::uint32_t UdpArcnetTransport::SetNetMapCheckIn(std::span<const std::uint8_t> settings) {
-  if (fd_ < 0) return arcnet_status::kNotInitialised;
+  if (!socket_) return arcnet_status::kNotInitialised;
   if (settings.size() < checkIn_.size()) return arcnet_status::kBufferTooSmall;
   std::copy_n(settings.begin(), checkIn_.size(), checkIn_.begin());
   if (std::all_of(checkIn_.begin(), checkIn_.end(), [](std::uint8_t b) { return b == 0; })) {
@@ -114,7 +115,7 @@ bool UdpArcnetTransport::NodeListening(int node) const {
 }
 
 std::uint32_t UdpArcnetTransport::GetNetMap(ArcnetNetMap& map) {
-  if (fd_ < 0) return arcnet_status::kNotInitialised;
+  if (!socket_) return arcnet_status::kNotInitialised;
   // On this machine the taken ports tell who is there; of a host elsewhere only the nodes heard
   // from are known.
   for (int node = 1; node <= kHighestNode; ++node) {
@@ -127,7 +128,7 @@ std::uint32_t UdpArcnetTransport::GetNetMap(ArcnetNetMap& map) {
 ArcnetIo UdpArcnetTransport::Write(std::span<const std::uint8_t> packet, std::int64_t timeoutMs,
                                    std::uint32_t& code) {
   code = 0;
-  if (fd_ < 0) {
+  if (!socket_) {
     code = arcnet_status::kNotInitialised;
     return ArcnetIo::kFailed;
   }
@@ -137,13 +138,13 @@ ArcnetIo UdpArcnetTransport::Write(std::span<const std::uint8_t> packet, std::in
   }
   sockaddr_in address{};
   AddressOf(host_, PortOf(packet[1]), address);
-  const int ready = WaitFor(fd_, POLLOUT, timeoutMs);
+  const int ready = WaitFor(socket_->fd, POLLOUT, timeoutMs);
   if (ready == 0) return ArcnetIo::kTimedOut;
   if (ready < 0) {
     code = static_cast<std::uint32_t>(errno);
     return ArcnetIo::kWaitFailed;
   }
-  const ssize_t sent = ::sendto(fd_, packet.data(), packet.size(), MSG_NOSIGNAL,
+  const ssize_t sent = ::sendto(socket_->fd, packet.data(), packet.size(), MSG_NOSIGNAL,
                                 reinterpret_cast<sockaddr*>(&address), sizeof address);
   if (sent != static_cast<ssize_t>(packet.size())) {
     code = static_cast<std::uint32_t>(sent < 0 ? errno : EMSGSIZE);
@@ -156,11 +157,11 @@ ArcnetIo UdpArcnetTransport::Read(std::vector<std::uint8_t>& packet, std::int64_
                                   std::uint32_t& code) {
   code = 0;
   packet.clear();
-  if (fd_ < 0) {
+  if (!socket_) {
     code = arcnet_status::kNotInitialised;
     return ArcnetIo::kFailed;
   }
-  const int ready = WaitFor(fd_, POLLIN, timeoutMs);
+  const int ready = WaitFor(socket_->fd, POLLIN, timeoutMs);
   if (ready == 0) return ArcnetIo::kTimedOut;
   if (ready < 0) {
     code = static_cast<std::uint32_t>(errno);
@@ -169,7 +170,7 @@ ArcnetIo UdpArcnetTransport::Read(std::vector<std::uint8_t>& packet, std::int64_
   packet.resize(kMaxPacket);
   sockaddr_in from{};
   socklen_t length = sizeof from;
-  const ssize_t got = ::recvfrom(fd_, packet.data(), packet.size(), MSG_DONTWAIT,
+  const ssize_t got = ::recvfrom(socket_->fd, packet.data(), packet.size(), MSG_DONTWAIT,
                                  reinterpret_cast<sockaddr*>(&from), &length);
   if (got < 0) {
     code = static_cast<std::uint32_t>(errno);

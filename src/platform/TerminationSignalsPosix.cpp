@@ -21,6 +21,12 @@ sigset_t WaitedSignals() {
 
 }  // namespace
 
+struct TerminationSignals::SavedMask {
+  sigset_t mask{};
+};
+
+TerminationSignals::TerminationSignals() : previousMask_(std::make_unique<SavedMask>()) {}
+
 TerminationSignals::~TerminationSignals() {
   Stop();
 }
@@ -28,7 +34,7 @@ TerminationSignals::~TerminationSignals() {
 bool TerminationSignals::Start(std::function<void(int)> onSignal) {
   if (waiter_.joinable()) return true;
   sigset_t set = WaitedSignals();
-  if (pthread_sigmask(SIG_BLOCK, &set, &previousMask_) != 0) return false;
+  if (pthread_sigmask(SIG_BLOCK, &set, &previousMask_->mask) != 0) return false;
   stopping_ = false;
   waiter_ = std::thread([this, set, onSignal = std::move(onSignal)] {
     for (;;) {
@@ -47,7 +53,7 @@ void TerminationSignals::Stop() {
   stopping_ = true;
   pthread_kill(waiter_.native_handle(), SIGUSR2);
   waiter_.join();
-  pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+  pthread_sigmask(SIG_SETMASK, &previousMask_->mask, nullptr);
 }
 
 std::thread StartThreadWithoutTerminationSignals(std::function<void()> body) {

@@ -1,17 +1,19 @@
 #include "platform/SocketConnect.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/OsHandlePosix.h"
+
 namespace inkbridge {
 
-int ConnectBefore(int fd, const sockaddr* address, socklen_t length, Clock& clock,
-                  std::int64_t deadlineMs) {
-  if (::connect(fd, address, length) == 0) return 0;
-  if (errno != EINPROGRESS) return errno;
-  pollfd p{fd, POLLOUT, 0};
+int FinishConnect(int started, const OsHandle& socket, Clock& clock, std::int64_t deadlineMs) {
+  if (started == 0) return 0;
+  if (started != EINPROGRESS) return started;
+  pollfd p{socket.fd, POLLOUT, 0};
   int ready = 0;
   do {
     const std::int64_t left = deadlineMs - clock.SteadyMs();
@@ -21,7 +23,7 @@ int ConnectBefore(int fd, const sockaddr* address, socklen_t length, Clock& cloc
   if (ready <= 0) return ETIMEDOUT;
   int soError = ETIMEDOUT;
   socklen_t size = sizeof soError;
-  ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &size);
+  ::getsockopt(socket.fd, SOL_SOCKET, SO_ERROR, &soError, &size);
   return soError;
 }
 

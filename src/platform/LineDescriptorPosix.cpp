@@ -6,11 +6,14 @@
 
 #include <cerrno>
 
+#include "platform/OsHandlePosix.h"
+
 namespace inkbridge {
 
-SimulatorLine::ReadResult LineDescriptor::Read(int fd, std::vector<std::uint8_t>& into,
+SimulatorLine::ReadResult LineDescriptor::Read(const OsHandle* line,
+                                               std::vector<std::uint8_t>& into,
                                                std::int64_t timeoutMs, WakeSignal& wake) {
-  switch (wake.Wait(fd, timeoutMs)) {
+  switch (wake.Wait(line, timeoutMs)) {
     case WakeSignal::WaitResult::Woken:
       return SimulatorLine::ReadResult::Woken;
     case WakeSignal::WaitResult::TimedOut:
@@ -21,7 +24,8 @@ SimulatorLine::ReadResult LineDescriptor::Read(int fd, std::vector<std::uint8_t>
       break;
   }
   std::uint8_t buffer[512];
-  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  // Ready only comes with a line to read.
+  const ssize_t n = ::read(line->fd, buffer, sizeof buffer);
   if (n > 0) {
     into.insert(into.end(), buffer, buffer + n);
     return SimulatorLine::ReadResult::Data;
@@ -30,8 +34,9 @@ SimulatorLine::ReadResult LineDescriptor::Read(int fd, std::vector<std::uint8_t>
   return SimulatorLine::ReadResult::Failed;
 }
 
-bool LineDescriptor::WriteAll(int fd, std::span<const std::uint8_t> bytes,
+bool LineDescriptor::WriteAll(const OsHandle& line, std::span<const std::uint8_t> bytes,
                               std::int64_t timeoutMs, bool socket) {
+  const int fd = line.fd;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = socket ? ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/LineDescriptor.h"
+#include "platform/OsHandlePosix.h"
 
 namespace inkbridge {
 
@@ -27,22 +28,23 @@ bool TcpLineHost::Listen(int port, std::string& reason) {
     reason = "port out of range: " + std::to_string(port);
     return false;
   }
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) {
+  listener_ =
+      AdoptDescriptor(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!listener_) {
     reason = std::string("socket: ") + std::strerror(errno);
     return false;
   }
   const int one = 1;
-  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  ::setsockopt(listener_->fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   // Loopback only: the simulator is a test stand-in, not a service for the network.
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   socklen_t length = sizeof address;
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 1) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  if (::bind(listener_->fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener_->fd, 1) != 0 ||
+      ::getsockname(listener_->fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     reason = "127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
     Close();
     return false;
@@ -52,14 +54,12 @@ bool TcpLineHost::Listen(int port, std::string& reason) {
 }
 
 void TcpLineHost::CloseClient() {
-  if (client_ >= 0) ::close(client_);
-  client_ = -1;
+  client_.reset();
 }
 
 void TcpLineHost::Close() {
   CloseClient();
-  if (listener_ >= 0) ::close(listener_);
-  listener_ = -1;
+  listener_.reset();
   port_ = 0;
   dropped_ = false;
 }
@@ -68,9 +68,9 @@ std::string TcpLineHost::Address() const { return "tcp:127.0.0.1:" + std::to_str
 
 SimulatorLine::ReadResult TcpLineHost::Read(std::vector<std::uint8_t>& into,
                                             std::int64_t timeoutMs, WakeSignal& wake) {
-  if (dropped_) return LineDescriptor::Read(-1, into, timeoutMs, wake);
-  if (client_ < 0) {
-    switch (wake.Wait(listener_, timeoutMs)) {
+  if (dropped_) return LineDescriptor::Read(nullptr, into, timeoutMs, wake);
+  if (!client_) {
+    switch (wake.Wait(listener_.get(), timeoutMs)) {
       case WakeSignal::WaitResult::Woken:
         return ReadResult::Woken;
       case WakeSignal::WaitResult::TimedOut:
@@ -80,14 +80,15 @@ SimulatorLine::ReadResult TcpLineHost::Read(std::vector<std::uint8_t>& into,
       case WakeSignal::WaitResult::Ready:
         break;
     }
-    client_ = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (client_ < 0) return ReadResult::TimedOut;
+    client_ =
+        AdoptDescriptor(::accept4(listener_->fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!client_) return ReadResult::TimedOut;
     const int one = 1;
-    ::setsockopt(client_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(client_->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // The caller comes back at once with its own time-out for the first bytes.
     return ReadResult::TimedOut;
   }
-  const ReadResult result = LineDescriptor::Read(client_, into, timeoutMs, wake);
+  const ReadResult result = LineDescriptor::Read(client_.get(), into, timeoutMs, wake);
   if (result == ReadResult::Failed) {
     // The bridge closed its port; the console stays as it is for the next one.
     CloseClient();
@@ -97,7 +98,7 @@ SimulatorLine::ReadResult TcpLineHost::Read(std::vector<std::uint8_t>& into,
 }
 
 bool TcpLineHost::Write(std::span<const std::uint8_t> bytes) {
-  return client_ >= 0 && LineDescriptor::WriteAll(client_, bytes, kWriteTimeoutMs, true);
+  return client_ && LineDescriptor::WriteAll(*client_, bytes, kWriteTimeoutMs, true);
 }
 
 void TcpLineHost::DropLine() {
@@ -106,7 +107,7 @@ void TcpLineHost::DropLine() {
 }
 
 bool TcpLineHost::RestoreLine(std::string& reason) {
-  if (listener_ < 0) {
+  if (!listener_) {
     reason = "not listening";
     return false;
   }

@@ -172,6 +172,21 @@ bool WaitGone(int pidfd, int pid, int timeoutMs) {
   return false;
 }
 
+// This process's environment as NAME=VALUE texts, each variable of extra set on top.
+std::vector<std::string> EnvironmentWith(
+    const std::vector<std::pair<std::string, std::string>>& extra) {
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    const bool replaced = std::any_of(extra.begin(), extra.end(),
+                                      [&](const auto& variable) { return variable.first == name; });
+    if (!replaced) variables.emplace_back(text);
+  }
+  for (const auto& [name, value] : extra) variables.push_back(name + "=" + value);
+  return variables;
+}
+
 }  // namespace
 
 int Processes::CurrentId() {
@@ -264,7 +279,8 @@ bool Processes::EndProcess(int pid, std::string_view executable, std::string& re
 }
 
 int Processes::Launch(std::string_view program, const std::vector<std::string>& arguments,
-                      std::string_view workingFolder, std::string& reason) {
+                      std::string_view workingFolder, std::string& reason,
+                      const std::vector<std::pair<std::string, std::string>>& environment) {
   std::string path = FileSystem::NativePath(program);
   if (path.empty()) {
     reason = "no program to start";
@@ -281,6 +297,12 @@ int Processes::Launch(std::string_view program, const std::vector<std::string>& 
   argv.reserve(args.size() + 1);
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+
+  std::vector<std::string> variables = EnvironmentWith(environment);
+  std::vector<char*> envp;
+  envp.reserve(variables.size() + 1);
+  for (auto& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -306,7 +328,7 @@ int Processes::Launch(std::string_view program, const std::vector<std::string>& 
       &attributes,
       static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP));
   pid_t pid = -1;
-  int error = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+  int error = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/OsHandlePosix.h"
+
 namespace inkbridge {
 
 namespace {
@@ -23,8 +25,7 @@ DatagramListener::~DatagramListener() {
 }
 
 void DatagramListener::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  socket_.reset();
   port_ = 0;
 }
 
@@ -37,34 +38,34 @@ bool DatagramListener::Bind(int port, std::string& reason, const std::string& ad
     reason = "not an IPv4 address and port: " + address + ":" + std::to_string(port);
     return false;
   }
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
+  OwnedOsHandle socket = AdoptDescriptor(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!socket) {
     reason = std::string("no socket: ") + std::strerror(errno);
     return false;
   }
   socklen_t length = sizeof local;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+  if (::bind(socket->fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::getsockname(socket->fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
     reason = std::string("cannot listen on ") + address + ":" + std::to_string(port) + ": " +
              std::strerror(errno);
-    ::close(fd);
     return false;
   }
-  fd_ = fd;
+  socket_ = std::move(socket);
   port_ = ntohs(local.sin_port);
   return true;
 }
 
 std::optional<std::string> DatagramListener::Receive(std::int64_t timeoutMs) {
-  if (fd_ < 0) return std::nullopt;
-  pollfd p{fd_, POLLIN, 0};
+  const int fd = DescriptorOf(socket_);
+  if (fd < 0) return std::nullopt;
+  pollfd p{fd, POLLIN, 0};
   int ready = 0;
   do {
     ready = ::poll(&p, 1, static_cast<int>(std::clamp<std::int64_t>(timeoutMs, 0, 1 << 30)));
   } while (ready < 0 && errno == EINTR);
   if (ready <= 0) return std::nullopt;
   std::string text(kLargestDatagram, '\0');
-  const ssize_t got = ::recv(fd_, text.data(), text.size(), MSG_DONTWAIT);
+  const ssize_t got = ::recv(fd, text.data(), text.size(), MSG_DONTWAIT);
   if (got < 0) return std::nullopt;
   text.resize(static_cast<std::size_t>(got));
   return text;

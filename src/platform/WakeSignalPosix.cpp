@@ -8,34 +8,36 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "platform/OsHandlePosix.h"
+
 namespace inkbridge {
 
-WakeSignal::WakeSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+WakeSignal::WakeSignal() : event_(AdoptDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))) {}
 
-WakeSignal::~WakeSignal() {
-  if (fd_ >= 0) ::close(fd_);
-}
+WakeSignal::~WakeSignal() = default;
 
 void WakeSignal::Signal() {
   signalled_ = true;
-  if (fd_ < 0) return;
+  if (!event_) return;
   std::uint64_t one = 1;
   // A full counter (EAGAIN) still wakes the waiter, so the result needs no check.
-  [[maybe_unused]] ssize_t n = ::write(fd_, &one, sizeof one);
+  [[maybe_unused]] ssize_t n = ::write(event_->fd, &one, sizeof one);
 }
 
-WakeSignal::WaitResult WakeSignal::Wait(int fd, std::int64_t timeoutMs) {
+WakeSignal::WaitResult WakeSignal::Wait(const OsHandle* device, std::int64_t timeoutMs) {
   if (signalled_.exchange(false)) return WaitResult::Woken;
-  if (fd_ < 0 && (timeoutMs < 0 || timeoutMs > kLongestBlindWaitMs)) {
+  const int own = DescriptorOf(event_);
+  if (own < 0 && (timeoutMs < 0 || timeoutMs > kLongestBlindWaitMs)) {
     timeoutMs = kLongestBlindWaitMs;
   }
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {fd, POLLIN, 0}};
+  // poll skips an entry whose descriptor is negative.
+  pollfd fds[2] = {{own, POLLIN, 0}, {device != nullptr ? device->fd : -1, POLLIN, 0}};
   int timeout = timeoutMs < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(timeoutMs, INT_MAX));
   int n = ::poll(fds, 2, timeout);
   if (n < 0 && errno != EINTR) return WaitResult::Failed;
   if (fds[0].revents & POLLIN) {
     std::uint64_t count = 0;
-    [[maybe_unused]] ssize_t r = ::read(fd_, &count, sizeof count);
+    [[maybe_unused]] ssize_t r = ::read(own, &count, sizeof count);
   }
   if (signalled_.exchange(false)) return WaitResult::Woken;
   if (n > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) return WaitResult::Ready;
