@@ -126,7 +126,6 @@ bool SaveCom2(const V& v) { return !IsKbaArcnet(v); }
 bool SaveCurrentJob(const V& v) { return IsLoopWeb(v) || (IsLoopLink(v) && v.pressType == 1); }
 bool SaveSynchronize(const V& v) { return IsLoopLink(v) && v.pressType == 1; }
 bool SaveWeb90(const V& v) { return IsLoopWeb(v) && v.pressType == 0; }
-bool SaveSwitchbox(const V& v) { return !IsKba(v) && !IsWeb95(v); }
 
 }  // namespace
 
@@ -312,15 +311,19 @@ const std::vector<LoopConfigFields::SaveEntry>& LoopConfigFields::SaveOrder() {
       {"Komori_Send2Keys", IsKomori},
       {"Komori_B19_P", IsKomori},
       {"Komori_B19_I", IsKomori},
-      {"Switchbox_Control", SaveSwitchbox},
-      {"Switchbox_RelayNumber", SaveSwitchbox},
-      {"Switchbox_RelayPort1", SaveSwitchbox},
-      {"Switchbox_RelayPort2", SaveSwitchbox},
-      {"Switchbox_IP", SaveSwitchbox},
-      {"Switchbox_Timeout", SaveSwitchbox},
+      {"Switchbox_Control", UsesSwitchbox},
+      {"Switchbox_RelayNumber", UsesSwitchbox},
+      {"Switchbox_RelayPort1", UsesSwitchbox},
+      {"Switchbox_RelayPort2", UsesSwitchbox},
+      {"Switchbox_IP", UsesSwitchbox},
+      {"Switchbox_Timeout", UsesSwitchbox},
       {"AvailableLogs"},
   };
   return order;
+}
+
+bool LoopConfigFields::UsesSwitchbox(const LoopConfigValues& values) {
+  return !IsKba(values) && !IsWeb95(values);
 }
 
 const LoopConfigField* LoopConfigFields::Find(std::string_view key) {

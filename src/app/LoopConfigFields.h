@@ -70,6 +70,10 @@ class LoopConfigFields {
   };
   static const std::vector<SaveEntry>& SaveOrder();
 
+  // Whether the console the values name works through the relay switch box: not the KBA consoles
+  // and not the System 95 web console, whose links are no serial lines.
+  static bool UsesSwitchbox(const LoopConfigValues& values);
+
   // The field as stored in the INI file: integers with "%d", flags as 1 or 0, text as it is.
   static std::string Format(const LoopConfigField& field, const LoopConfigValues& values);
   // Integers and flags as 1/0; 0 for text.

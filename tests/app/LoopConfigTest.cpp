@@ -137,6 +137,29 @@ TEST(LoopConfigTest, SwitchBoxIsNeverUsedInDemoMode) {
   EXPECT_TRUE(config.GetSwitchboxControl());
 }
 
+TEST(LoopConfigTest, SwitchBoxIsUsedOnlyByTheConsolesOnASerialLine) {
+  struct Case {
+    const char* lines;
+    bool used;
+  };
+  const Case cases[] = {
+      {"System=MAN LoopLink\r\nPressType=0\r\n", true},
+      {"System=MAN LoopLink\r\nPressType=1\r\n", true},
+      {"System=MAN LoopWeb\r\nPressType=0\r\n", true},
+      {"System=MAN LoopWeb\r\nPressType=1\r\n", false},
+      {"System=KBA Arcnet\r\n", false},
+      {"System=kba ethernet\r\n", false},
+      {"System=Komori\r\n", true},
+      {"System=Shinohara\r\n", true},
+      {"System=Shinohara\r\nSwitchbox_Control=0\r\n", false},
+  };
+  TempFolder dir;
+  for (const auto& c : cases) {
+    LoopConfig config = LoadLines(dir, "CVLoopMAN.ini", c.lines);
+    EXPECT_EQ(config.GetSwitchboxControl(), c.used) << c.lines;
+  }
+}
+
 TEST(LoopConfigTest, OriginsSayWhereEachValueCameFrom) {
   TempFolder dir;
   LoopConfig config = LoadLines(dir, "CVLoopKBANet.ini",
