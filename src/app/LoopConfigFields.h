@@ -54,6 +54,9 @@ struct LoopConfigField {
   bool (*forceWhen)(const LoopConfigValues&) = nullptr;
   void (*force)(LoopConfigValues&) = nullptr;
   const char* forced = nullptr;  // comma-separated keys force sets
+  // The consoles the key matters to (nullptr: every console). A save writes the key at least for
+  // these, so that a saved configuration drives the press as the one it was loaded from.
+  bool (*usedWhen)(const LoopConfigValues&) = nullptr;
 };
 
 // The keys in the order they are read, and the order and conditions in which they are saved.
@@ -70,6 +73,8 @@ class LoopConfigFields {
   };
   static const std::vector<SaveEntry>& SaveOrder();
 
+  // Whether the key matters to the console the values name (system and PressType).
+  static bool UsedBy(const LoopConfigField& field, const LoopConfigValues& values);
   // Whether the console the values name works through the relay switch box: not the KBA consoles
   // and not the System 95 web console, whose links are no serial lines.
   static bool UsesSwitchbox(const LoopConfigValues& values);
