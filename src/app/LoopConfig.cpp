@@ -149,9 +149,7 @@ void LoopConfig::ApplyCorrections() {
 std::vector<std::string> LoopConfig::PlaceholderWarnings() const {
   std::vector<std::string> warnings;
   const auto& v = values_;
-  bool switchboxSystem = !PressSystem::IsKba(v.system) &&
-                         !(PressSystem::Is(v.system, PressSystem::kManLoopWeb) && v.pressType == 1);
-  if (GetSwitchboxControl() && switchboxSystem && v.switchboxIp == kPlaceholderSwitchboxIp) {
+  if (GetSwitchboxControl() && v.switchboxIp == kPlaceholderSwitchboxIp) {
     warnings.push_back(std::string("Switchbox_IP is not set: the placeholder address ") +
                        kPlaceholderSwitchboxIp + " is in force and reaches no switch box");
   }

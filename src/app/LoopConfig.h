@@ -172,9 +172,13 @@ class LoopConfig {
   int GetSwitchboxRelayPort2() const { return values_.switchboxRelayPort2; }
   const std::string& GetSwitchboxIP() const { return values_.switchboxIp; }
   int GetSwitchboxTimeout() const { return values_.switchboxTimeout; }
-  // Whether the switch box is used: never while DemoMode is on.
-  bool GetSwitchboxControl() const { return values_.switchboxControl && !values_.demoMode; }
-  // The stored setting, whatever DemoMode says (for the settings page and the save).
+  // Whether the switch box is used: never while DemoMode is on, and never for a console that is
+  // not on a serial line the box could switch (the KBA consoles, the System 95 web console).
+  bool GetSwitchboxControl() const {
+    return values_.switchboxControl && !values_.demoMode &&
+           LoopConfigFields::UsesSwitchbox(values_);
+  }
+  // The stored setting, whatever DemoMode and the system say (for the settings page and the save).
   bool GetSwitchboxControlSetting() const { return values_.switchboxControl; }
   bool GetAvailableLogs() const { return values_.availableLogs; }
   int GetTouchscreenControl() const { return values_.touchscreenControl; }

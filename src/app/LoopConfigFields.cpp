@@ -26,6 +26,9 @@ bool IsKbaEthernet(const V& v) { return PressSystem::Is(v.system, PressSystem::k
 bool IsKba(const V& v) { return PressSystem::IsKba(v.system); }
 bool IsKomori(const V& v) { return PressSystem::Is(v.system, PressSystem::kKomori); }
 bool IsWeb95(const V& v) { return IsLoopWeb(v) && v.pressType == 1; }
+bool IsWeb90(const V& v) { return IsLoopWeb(v) && v.pressType == 0; }
+bool IsManWin(const V& v) { return IsLoopLink(v) && v.pressType == 1; }
+bool IsMan(const V& v) { return IsLoopLink(v) || IsLoopWeb(v); }
 
 // --- rules of single keys -----------------------------------------------------------------------
 
@@ -119,14 +122,12 @@ void ForceEthernetDefaults(V& v) {
   v.syncDelay = 5;
 }
 
-// --- save conditions ----------------------------------------------------------------------------
+// --- who uses a key, and when it is saved -------------------------------------------------------
 
-bool SaveCom1(const V& v) { return !IsKba(v) && !IsWeb95(v); }
+// The consoles on a first serial line: every one but the KBA and System 95 consoles.
+bool UsesCom1(const V& v) { return !IsKba(v) && !IsWeb95(v); }
+bool UsesCom2(const V& v) { return IsManWin(v) || IsWeb90(v) || IsKomori(v); }
 bool SaveCom2(const V& v) { return !IsKbaArcnet(v); }
-bool SaveCurrentJob(const V& v) { return IsLoopWeb(v) || (IsLoopLink(v) && v.pressType == 1); }
-bool SaveSynchronize(const V& v) { return IsLoopLink(v) && v.pressType == 1; }
-bool SaveWeb90(const V& v) { return IsLoopWeb(v) && v.pressType == 0; }
-bool SaveSwitchbox(const V& v) { return !IsKba(v) && !IsWeb95(v); }
 
 }  // namespace
 
@@ -162,86 +163,114 @@ const std::vector<LoopConfigField>& LoopConfigFields::All() {
       {.key = "PathCurrentJob", .type = T::Text, .member = &V::pathCurrentJob},
       {.key = "PathSynchronize", .type = T::Text, .member = &V::pathSynchronize},
       {.key = "PathScanSystem", .type = T::Text, .member = &V::pathScanSystem},
-      {.key = "COM1", .type = T::Integer, .member = &V::com1},
-      {.key = "COM2", .type = T::Integer, .member = &V::com2},
-      {.key = "COM_Synchronize", .type = T::Integer, .member = &V::comSynchronize},
+      {.key = "COM1", .type = T::Integer, .member = &V::com1, .usedWhen = UsesCom1},
+      {.key = "COM2", .type = T::Integer, .member = &V::com2, .usedWhen = UsesCom2},
+      {.key = "COM_Synchronize", .type = T::Integer, .member = &V::comSynchronize,
+       .usedWhen = IsManWin},
       {.key = "PresetActive", .type = T::Integer, .member = &V::presetActive,
        .correct = CorrectPresetActive},
       {.key = "InkKeys", .type = T::Integer, .member = &V::inkKeys, .correct = CorrectInkKeys},
       {.key = "Units", .type = T::Integer, .member = &V::units, .correct = CorrectUnits},
       {.key = "MaxRange", .type = T::Integer, .member = &V::maxRange,
        .defaultFor = MaxRangeDefault, .correct = CorrectMaxRange},
-      {.key = "Handshake", .type = T::FlagIsOne, .member = &V::handshake},
-      {.key = "PressType", .type = T::Integer, .member = &V::pressType},
+      {.key = "Handshake", .type = T::FlagIsOne, .member = &V::handshake, .usedWhen = IsWeb90},
+      {.key = "PressType", .type = T::Integer, .member = &V::pressType, .usedWhen = IsMan},
       {.key = "Perfector", .type = T::Integer, .member = &V::perfector,
        .defaultFor = PerfectorDefault, .correct = CorrectPerfector},
       {.key = "MachineID", .type = T::Integer, .member = &V::machineId,
-       .correct = CorrectMachineId},
-      {.key = "DriverManagement", .type = T::FlagNonZero, .member = &V::driverManagement},
-      {.key = "UnitIDs", .type = T::Text, .member = &V::unitIds},
-      {.key = "OvenDoorStatus", .type = T::Integer, .member = &V::ovenDoorStatus},
+       .correct = CorrectMachineId, .usedWhen = IsLoopWeb},
+      {.key = "DriverManagement", .type = T::FlagNonZero, .member = &V::driverManagement,
+       .usedWhen = IsLoopWeb},
+      {.key = "UnitIDs", .type = T::Text, .member = &V::unitIds, .usedWhen = IsLoopWeb},
+      {.key = "OvenDoorStatus", .type = T::Integer, .member = &V::ovenDoorStatus,
+       .usedWhen = IsWeb90},
       {.key = "ReverseKeysFrontSend", .type = T::FlagNonZero, .member = &V::reverseKeysFrontSend},
       {.key = "ReverseKeysBackSend", .type = T::FlagNonZero, .member = &V::reverseKeysBackSend},
       {.key = "ReverseKeysFrontReceive", .type = T::FlagNonZero,
        .member = &V::reverseKeysFrontReceive},
       {.key = "ReverseKeysBackReceive", .type = T::FlagNonZero,
        .member = &V::reverseKeysBackReceive},
-      {.key = "KeepAliveTimer", .type = T::Integer, .member = &V::keepAliveTimer},
+      {.key = "KeepAliveTimer", .type = T::Integer, .member = &V::keepAliveTimer,
+       .usedWhen = IsWeb95},
       {.key = "SyncDelay", .type = T::Integer, .member = &V::syncDelay,
        .defaultFor = SyncDelayDefault},
       {.key = "HoursForResetSerial", .type = T::Integer, .member = &V::hoursForResetSerial},
       {.key = "LoopDelay", .type = T::Integer, .member = &V::loopDelay,
-       .correct = CorrectLoopDelay},
+       .correct = CorrectLoopDelay, .usedWhen = IsLoopLink},
       {.key = "ScanSystem", .type = T::Integer, .member = &V::scanSystem,
        .correct = CorrectScanSystem},
-      {.key = "DriverName", .type = T::Text, .member = &V::driverName},
-      {.key = "UnitsNodeIDs", .type = T::Text, .member = &V::unitsNodeIds},
+      {.key = "DriverName", .type = T::Text, .member = &V::driverName, .usedWhen = IsWeb95},
+      {.key = "UnitsNodeIDs", .type = T::Text, .member = &V::unitsNodeIds, .usedWhen = IsWeb95},
       {.key = "KBA_ConsoleType", .type = T::Integer, .member = &V::kbaConsoleType,
-       .readWhen = ReadKbaConsoleType},
+       .readWhen = ReadKbaConsoleType, .usedWhen = IsKba},
       {.key = "KBA_DriverName", .type = T::Text, .member = &V::kbaDriverName,
        .readWhen = ReadKbaArcnet, .textReadDefault = "", .forceWhen = DriverNameEmpty,
        .force = ForceArcnetDefaults,
-       .forced = "KBA_DriverName,KBA_NodeID,KBA_MachineNodeID,SyncDelay"},
-      {.key = "KBA_NodeID", .type = T::Integer, .member = &V::kbaNodeId, .readWhen = ReadKbaNodes},
+       .forced = "KBA_DriverName,KBA_NodeID,KBA_MachineNodeID,SyncDelay",
+       .usedWhen = IsKbaArcnet},
+      {.key = "KBA_NodeID", .type = T::Integer, .member = &V::kbaNodeId, .readWhen = ReadKbaNodes,
+       .usedWhen = IsKbaArcnet},
       {.key = "KBA_MachineNodeID", .type = T::Integer, .member = &V::kbaMachineNodeId,
-       .readWhen = ReadKbaNodes},
+       .readWhen = ReadKbaNodes, .usedWhen = IsKbaArcnet},
       {.key = "KBA_IPAdress", .type = T::Text, .member = &V::kbaIpAddress,
        .readWhen = ReadKbaEthernet, .textReadDefault = "", .forceWhen = PressIpEmpty,
-       .force = ForceEthernetDefaults, .forced = "KBA_IPAdress,KBA_IPPort,MaxRange,SyncDelay"},
-      {.key = "KBA_IPPort", .type = T::Integer, .member = &V::kbaIpPort, .readWhen = ReadKbaPort},
-      {.key = "KBA_DynamicKeys", .type = T::FlagIsOne, .member = &V::kbaDynamicKeys},
+       .force = ForceEthernetDefaults, .forced = "KBA_IPAdress,KBA_IPPort,MaxRange,SyncDelay",
+       .usedWhen = IsKbaEthernet},
+      {.key = "KBA_IPPort", .type = T::Integer, .member = &V::kbaIpPort, .readWhen = ReadKbaPort,
+       .usedWhen = IsKbaEthernet},
+      // Both KBA links check the keys after a transfer when KBA_SyncOnTransfer says so, and
+      // KBA_DynamicKeys decides whether that setting holds at all.
+      {.key = "KBA_DynamicKeys", .type = T::FlagIsOne, .member = &V::kbaDynamicKeys,
+       .usedWhen = IsKba},
       {.key = "KBA_SyncOnTransfer", .type = T::FlagIsOne, .member = &V::kbaSyncOnTransfer,
-       .correct = CorrectSyncOnTransfer},
-      {.key = "KBA_ConnectOneTime", .type = T::FlagIsOne, .member = &V::kbaConnectOneTime},
-      {.key = "PostTransferTimeout", .type = T::Integer, .member = &V::postTransferTimeout},
-      {.key = "WaitAnswerSync", .type = T::Integer, .member = &V::waitAnswerSync},
-      {.key = "KMS_ON", .type = T::Integer, .member = &V::kmsOn},
-      {.key = "PQC_Type", .type = T::Integer, .member = &V::pqcType, .correct = CorrectPqcType},
-      {.key = "Komori_Type", .type = T::Integer, .member = &V::komoriType},
-      {.key = "FB_transfer_combined", .type = T::Integer, .member = &V::fbTransferCombined},
-      {.key = "Komori_PresetID", .type = T::Integer, .member = &V::komoriPresetId},
-      {.key = "Komori_ReadbackID", .type = T::Integer, .member = &V::komoriReadbackId},
-      {.key = "Komori_Varnish", .type = T::FlagIsOne, .member = &V::komoriVarnish},
-      {.key = "Komori_Send2Keys", .type = T::FlagIsOne, .member = &V::komoriSend2Keys},
-      {.key = "Komori_B19_P", .type = T::Integer, .member = &V::komoriB19P},
-      {.key = "Komori_B19_I", .type = T::Integer, .member = &V::komoriB19I},
+       .correct = CorrectSyncOnTransfer, .usedWhen = IsKba},
+      {.key = "KBA_ConnectOneTime", .type = T::FlagIsOne, .member = &V::kbaConnectOneTime,
+       .usedWhen = IsKbaEthernet},
+      {.key = "PostTransferTimeout", .type = T::Integer, .member = &V::postTransferTimeout,
+       .usedWhen = IsKomori},
+      {.key = "WaitAnswerSync", .type = T::Integer, .member = &V::waitAnswerSync,
+       .usedWhen = IsKomori},
+      {.key = "KMS_ON", .type = T::Integer, .member = &V::kmsOn, .usedWhen = IsKomori},
+      {.key = "PQC_Type", .type = T::Integer, .member = &V::pqcType, .correct = CorrectPqcType,
+       .usedWhen = IsKomori},
+      {.key = "Komori_Type", .type = T::Integer, .member = &V::komoriType, .usedWhen = IsKomori},
+      {.key = "FB_transfer_combined", .type = T::Integer, .member = &V::fbTransferCombined,
+       .usedWhen = IsKomori},
+      {.key = "Komori_PresetID", .type = T::Integer, .member = &V::komoriPresetId,
+       .usedWhen = IsKomori},
+      {.key = "Komori_ReadbackID", .type = T::Integer, .member = &V::komoriReadbackId,
+       .usedWhen = IsKomori},
+      {.key = "Komori_Varnish", .type = T::FlagIsOne, .member = &V::komoriVarnish,
+       .usedWhen = IsKomori},
+      {.key = "Komori_Send2Keys", .type = T::FlagIsOne, .member = &V::komoriSend2Keys,
+       .usedWhen = IsKomori},
+      {.key = "Komori_B19_P", .type = T::Integer, .member = &V::komoriB19P, .usedWhen = IsKomori},
+      {.key = "Komori_B19_I", .type = T::Integer, .member = &V::komoriB19I, .usedWhen = IsKomori},
       {.key = "Switchbox_RelayNumber", .type = T::Integer, .member = &V::switchboxRelayNumber,
-       .correct = CorrectRelayNumber},
+       .correct = CorrectRelayNumber, .usedWhen = UsesSwitchbox},
       {.key = "Switchbox_RelayPort1", .type = T::Integer, .member = &V::switchboxRelayPort1,
-       .correct = CorrectRelayPort1},
+       .correct = CorrectRelayPort1, .usedWhen = UsesSwitchbox},
       {.key = "Switchbox_RelayPort2", .type = T::Integer, .member = &V::switchboxRelayPort2,
-       .correct = CorrectRelayPort2},
+       .correct = CorrectRelayPort2, .usedWhen = UsesSwitchbox},
       {.key = "Switchbox_IP", .type = T::Text, .member = &V::switchboxIp,
-       .correctText = CorrectSwitchboxIp},
-      {.key = "Switchbox_Timeout", .type = T::Integer, .member = &V::switchboxTimeout},
-      {.key = "Switchbox_Control", .type = T::FlagIsOne, .member = &V::switchboxControl},
+       .correctText = CorrectSwitchboxIp, .usedWhen = UsesSwitchbox},
+      {.key = "Switchbox_Timeout", .type = T::Integer, .member = &V::switchboxTimeout,
+       .usedWhen = UsesSwitchbox},
+      {.key = "Switchbox_Control", .type = T::FlagIsOne, .member = &V::switchboxControl,
+       .usedWhen = UsesSwitchbox},
       {.key = "AvailableLogs", .type = T::FlagIsOne, .member = &V::availableLogs},
-      {.key = "CVTouchscreen_Control", .type = T::Integer, .member = &V::touchscreenControl},
-      {.key = "CVTouchscreen_Width", .type = T::Integer, .member = &V::touchscreenWidth},
-      {.key = "CVTouchscreen_Height", .type = T::Integer, .member = &V::touchscreenHeight},
-      {.key = "CVTouchscreen_IP", .type = T::Text, .member = &V::touchscreenIp},
-      {.key = "CVTouchscreen_Port", .type = T::Integer, .member = &V::touchscreenPort},
-      {.key = "CVTouchscreen_Sync", .type = T::Text, .member = &V::touchscreenSync},
+      {.key = "CVTouchscreen_Control", .type = T::Integer, .member = &V::touchscreenControl,
+       .usedWhen = IsManWin},
+      {.key = "CVTouchscreen_Width", .type = T::Integer, .member = &V::touchscreenWidth,
+       .usedWhen = IsManWin},
+      {.key = "CVTouchscreen_Height", .type = T::Integer, .member = &V::touchscreenHeight,
+       .usedWhen = IsManWin},
+      {.key = "CVTouchscreen_IP", .type = T::Text, .member = &V::touchscreenIp,
+       .usedWhen = IsManWin},
+      {.key = "CVTouchscreen_Port", .type = T::Integer, .member = &V::touchscreenPort,
+       .usedWhen = IsManWin},
+      {.key = "CVTouchscreen_Sync", .type = T::Text, .member = &V::touchscreenSync,
+       .usedWhen = IsManWin},
   };
   return fields;
 }
@@ -249,11 +278,14 @@ const std::vector<LoopConfigField>& LoopConfigFields::All() {
 const std::vector<LoopConfigFields::SaveEntry>& LoopConfigFields::SaveOrder() {
   static const std::vector<SaveEntry> order = {
       {"DemoMode"},
-      {"COM1", SaveCom1},
+      {"COM1", UsesCom1},
       {"COM2", SaveCom2},
       {"PathPresetRCV"},
-      {"PathCurrentJob", SaveCurrentJob},
-      {"PathSynchronize", SaveSynchronize},
+      // Every console stores the keys it reads in the current-job folder, and every loop start
+      // clears the synchronisation folder: without these two keys a saved file would have the
+      // bridge store and clear in the default folders instead.
+      {"PathCurrentJob"},
+      {"PathSynchronize"},
       {"PathLoopKeysSND"},
       {"PathLoopKeysRCV"},
       {"PathScanSND"},
@@ -273,6 +305,7 @@ const std::vector<LoopConfigFields::SaveEntry>& LoopConfigFields::SaveOrder() {
       {"SyncDelay"},
       {"HoursForResetSerial"},
       {"ScanSystem"},
+      {"PathScanSystem"},
       // Written for LoopLink too: the file is rewritten whole, and without it an RCI console
       // (PressType 0) would come back as a Windows console after the first save.
       {"PressType", IsLoopLink},
@@ -288,19 +321,21 @@ const std::vector<LoopConfigFields::SaveEntry>& LoopConfigFields::SaveOrder() {
       {"PressType", IsLoopWeb},
       {"MachineID", IsLoopWeb},
       {"UnitIDs", IsLoopWeb},
-      {"OvenDoorStatus", SaveWeb90},
-      {"Handshake", SaveWeb90},
+      {"OvenDoorStatus", IsWeb90},
+      {"Handshake", IsWeb90},
       {"DriverName", IsWeb95},
       {"UnitsNodeIDs", IsWeb95},
       {"KeepAliveTimer", IsWeb95},
-      {"KBA_ConsoleType", IsKbaArcnet},
+      // The console type is written for both KBA links: without it a Colortronic console over
+      // TCP would come back as a Densitronic one after a save, and its poll would stop.
+      {"KBA_ConsoleType", IsKba},
       {"KBA_DriverName", IsKbaArcnet},
       {"KBA_NodeID", IsKbaArcnet},
       {"KBA_MachineNodeID", IsKbaArcnet},
       {"KBA_IPAdress", IsKbaEthernet},
       {"KBA_IPPort", IsKbaEthernet},
-      {"KBA_DynamicKeys", IsKbaEthernet},
-      {"KBA_SyncOnTransfer", IsKbaEthernet},
+      {"KBA_DynamicKeys", IsKba},
+      {"KBA_SyncOnTransfer", IsKba},
       {"KBA_ConnectOneTime", IsKbaEthernet},
       {"WaitAnswerSync", IsKomori},
       {"PostTransferTimeout", IsKomori},
@@ -312,15 +347,25 @@ const std::vector<LoopConfigFields::SaveEntry>& LoopConfigFields::SaveOrder() {
       {"Komori_Send2Keys", IsKomori},
       {"Komori_B19_P", IsKomori},
       {"Komori_B19_I", IsKomori},
-      {"Switchbox_Control", SaveSwitchbox},
-      {"Switchbox_RelayNumber", SaveSwitchbox},
-      {"Switchbox_RelayPort1", SaveSwitchbox},
-      {"Switchbox_RelayPort2", SaveSwitchbox},
-      {"Switchbox_IP", SaveSwitchbox},
-      {"Switchbox_Timeout", SaveSwitchbox},
+      {"Komori_PresetID", IsKomori},
+      {"Komori_ReadbackID", IsKomori},
+      {"Switchbox_Control", UsesSwitchbox},
+      {"Switchbox_RelayNumber", UsesSwitchbox},
+      {"Switchbox_RelayPort1", UsesSwitchbox},
+      {"Switchbox_RelayPort2", UsesSwitchbox},
+      {"Switchbox_IP", UsesSwitchbox},
+      {"Switchbox_Timeout", UsesSwitchbox},
       {"AvailableLogs"},
   };
   return order;
+}
+
+bool LoopConfigFields::UsedBy(const LoopConfigField& field, const LoopConfigValues& values) {
+  return field.usedWhen == nullptr || field.usedWhen(values);
+}
+
+bool LoopConfigFields::UsesSwitchbox(const LoopConfigValues& values) {
+  return !IsKba(values) && !IsWeb95(values);
 }
 
 const LoopConfigField* LoopConfigFields::Find(std::string_view key) {

@@ -54,6 +54,9 @@ struct LoopConfigField {
   bool (*forceWhen)(const LoopConfigValues&) = nullptr;
   void (*force)(LoopConfigValues&) = nullptr;
   const char* forced = nullptr;  // comma-separated keys force sets
+  // The consoles the key matters to (nullptr: every console). A save writes the key at least for
+  // these, so that a saved configuration drives the press as the one it was loaded from.
+  bool (*usedWhen)(const LoopConfigValues&) = nullptr;
 };
 
 // The keys in the order they are read, and the order and conditions in which they are saved.
@@ -69,6 +72,12 @@ class LoopConfigFields {
     bool (*when)(const LoopConfigValues&) = nullptr;
   };
   static const std::vector<SaveEntry>& SaveOrder();
+
+  // Whether the key matters to the console the values name (system and PressType).
+  static bool UsedBy(const LoopConfigField& field, const LoopConfigValues& values);
+  // Whether the console the values name works through the relay switch box: not the KBA consoles
+  // and not the System 95 web console, whose links are no serial lines.
+  static bool UsesSwitchbox(const LoopConfigValues& values);
 
   // The field as stored in the INI file: integers with "%d", flags as 1 or 0, text as it is.
   static std::string Format(const LoopConfigField& field, const LoopConfigValues& values);

@@ -137,6 +137,29 @@ TEST(LoopConfigTest, SwitchBoxIsNeverUsedInDemoMode) {
   EXPECT_TRUE(config.GetSwitchboxControl());
 }
 
+TEST(LoopConfigTest, SwitchBoxIsUsedOnlyByTheConsolesOnASerialLine) {
+  struct Case {
+    const char* lines;
+    bool used;
+  };
+  const Case cases[] = {
+      {"System=MAN LoopLink\r\nPressType=0\r\n", true},
+      {"System=MAN LoopLink\r\nPressType=1\r\n", true},
+      {"System=MAN LoopWeb\r\nPressType=0\r\n", true},
+      {"System=MAN LoopWeb\r\nPressType=1\r\n", false},
+      {"System=KBA Arcnet\r\n", false},
+      {"System=kba ethernet\r\n", false},
+      {"System=Komori\r\n", true},
+      {"System=Shinohara\r\n", true},
+      {"System=Shinohara\r\nSwitchbox_Control=0\r\n", false},
+  };
+  TempFolder dir;
+  for (const auto& c : cases) {
+    LoopConfig config = LoadLines(dir, "CVLoopMAN.ini", c.lines);
+    EXPECT_EQ(config.GetSwitchboxControl(), c.used) << c.lines;
+  }
+}
+
 TEST(LoopConfigTest, OriginsSayWhereEachValueCameFrom) {
   TempFolder dir;
   LoopConfig config = LoadLines(dir, "CVLoopKBANet.ini",
@@ -250,7 +273,8 @@ TEST(LoopConfigTest, SaveWritesTheKeysOfEachSystemInOrderAndLoadsBackTheSameValu
                                            "ReverseKeysBackReceive",
                                            "SyncDelay",
                                            "HoursForResetSerial",
-                                           "ScanSystem"};
+                                           "ScanSystem",
+                                           "PathScanSystem"};
   const std::vector<std::string> switchbox = {"Switchbox_Control",    "Switchbox_RelayNumber",
                                               "Switchbox_RelayPort1", "Switchbox_RelayPort2",
                                               "Switchbox_IP",         "Switchbox_Timeout"};
@@ -271,53 +295,44 @@ TEST(LoopConfigTest, SaveWritesTheKeysOfEachSystemInOrderAndLoadsBackTheSameValu
     return keys;
   };
   const Case cases[] = {
-      {"CVLoopMAN.ini",
-       "MAN LoopLink",
-       0,
-       {"DemoMode", "COM1", "COM2", "PathPresetRCV"},
-       loopLink({}),
-       true},
+      {"CVLoopMAN.ini", "MAN LoopLink", 0, head, loopLink({}), true},
       {"CVLoopMAN.ini", "MAN LoopLink", 1, head, loopLink({}), true},
       {"CVLoopMAN.ini",
        "MAN LoopWeb",
        0,
-       {"DemoMode", "COM1", "COM2", "PathPresetRCV", "PathCurrentJob"},
+       head,
        {"DriverManagement", "PressType", "MachineID", "UnitIDs", "OvenDoorStatus", "Handshake"},
        true},
       {"CVLoopMAN.ini",
        "MAN LoopWeb",
        1,
-       {"DemoMode", "COM2", "PathPresetRCV", "PathCurrentJob"},
+       {"DemoMode", "COM2", "PathPresetRCV", "PathCurrentJob", "PathSynchronize"},
        {"DriverManagement", "PressType", "MachineID", "UnitIDs", "DriverName", "UnitsNodeIDs",
         "KeepAliveTimer"},
        false},
       {"CVLoopKBANet.ini",
        "KBA Arcnet",
        1,
-       {"DemoMode", "PathPresetRCV"},
-       {"KBA_ConsoleType", "KBA_DriverName", "KBA_NodeID", "KBA_MachineNodeID"},
+       {"DemoMode", "PathPresetRCV", "PathCurrentJob", "PathSynchronize"},
+       {"KBA_ConsoleType", "KBA_DriverName", "KBA_NodeID", "KBA_MachineNodeID", "KBA_DynamicKeys",
+        "KBA_SyncOnTransfer"},
        false},
       {"CVLoopKBANet.ini",
        "KBA Ethernet",
        1,
-       {"DemoMode", "COM2", "PathPresetRCV"},
-       {"KBA_IPAdress", "KBA_IPPort", "KBA_DynamicKeys", "KBA_SyncOnTransfer",
+       {"DemoMode", "COM2", "PathPresetRCV", "PathCurrentJob", "PathSynchronize"},
+       {"KBA_ConsoleType", "KBA_IPAdress", "KBA_IPPort", "KBA_DynamicKeys", "KBA_SyncOnTransfer",
         "KBA_ConnectOneTime"},
        false},
       {"CVLoopKomori.ini",
        "Komori",
        1,
-       {"DemoMode", "COM1", "COM2", "PathPresetRCV"},
+       head,
        {"WaitAnswerSync", "PostTransferTimeout", "KMS_ON", "PQC_Type", "Komori_Type",
         "FB_transfer_combined", "Komori_Varnish", "Komori_Send2Keys", "Komori_B19_P",
-        "Komori_B19_I"},
+        "Komori_B19_I", "Komori_PresetID", "Komori_ReadbackID"},
        true},
-      {"CVLoopShinohara.ini",
-       "Shinohara",
-       1,
-       {"DemoMode", "COM1", "COM2", "PathPresetRCV"},
-       {},
-       true},
+      {"CVLoopShinohara.ini", "Shinohara", 1, head, {}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.system) + " PressType " + std::to_string(c.pressType));
@@ -359,6 +374,8 @@ TEST(LoopConfigTest, SavedFileFormat) {
             "COM1=0\r\n"
             "COM2=0\r\n"
             "PathPresetRCV=..\\press1\\xml\\preset\r\n"
+            "PathCurrentJob=..\\currentjob\r\n"
+            "PathSynchronize=..\\..\\ColvaneMove\\Commands\r\n"
             "PathLoopKeysSND=..\\press1\\xml\\keyin\r\n"
             "PathLoopKeysRCV=..\\press1\\xml\\keyout\r\n"
             "PathScanSND=..\\press1\\xmldensity\r\n"
@@ -378,6 +395,7 @@ TEST(LoopConfigTest, SavedFileFormat) {
             "SyncDelay=30\r\n"
             "HoursForResetSerial=0\r\n"
             "ScanSystem=0\r\n"
+            "PathScanSystem=\r\n"
             "PressType=0\r\n"
             "LoopDelay=100\r\n"
             "COM_Synchronize=0\r\n"
