@@ -21,7 +21,7 @@ KbaDriver::KbaDriver(const LoopConfig& config, ActivityLog& log, Clock& clock, K
       log_(log),
       clock_(clock),
       timings_(timings),
-      arcnet_(clock, timings.arcnet),
+      arcnet_(kKbaArcnet, log, clock, timings.arcnet),
       tcp_(clock, timings.connectTimeoutMs) {}
 
 bool KbaDriver::Arcnet() const {
@@ -74,7 +74,7 @@ bool KbaDriver::OpenArcnet(std::string& error) {
     error = status;
     return false;
   }
-  arcnet_.SetDestination(config_.GetKBAMachineNodeID());
+  destination_ = config_.GetKBAMachineNodeID();
   return true;
 }
 
@@ -218,7 +218,7 @@ bool KbaDriver::SendMessage(std::span<const std::uint8_t> payload, bool keyData,
   int sent = 0;
   if (Arcnet()) {
     log_.LogFrame(payload, kBlue);
-    sent = arcnet_.Send(payload, sendError);
+    sent = arcnet_.Send(destination_, payload, sendError);
   } else {
     const std::vector<std::uint8_t> message =
         keyData ? KbaFrames::TcpKeyData(payload) : KbaFrames::TcpShort(payload);
@@ -236,7 +236,7 @@ bool KbaDriver::ArcnetRead(const std::vector<int>& units, const InkKeyJob& job, 
   // Packets still waiting (a poll's answer, a late answer) belong to no request of this read.
   std::vector<std::uint8_t> stale;
   std::string none;
-  while (arcnet_.Receive(stale, none, 0) > 0) log_.LogFrame(stale, kRed);
+  while (arcnet_.TakeWaiting(stale, none) > 0) log_.LogFrame(stale, kRed);
   const int keyCount = KeyCount();
   std::vector<int> missed;
   for (int u : units) {
@@ -446,16 +446,15 @@ void KbaDriver::Poll() {
   const bool logging = pollCounter_ == 0;
   std::vector<std::uint8_t> packet;
   std::string error;
-  if (arcnet_.Receive(packet, error, 0) >= 9) {
+  if (arcnet_.TakeWaiting(packet, error) >= 9) {
     if (logging) log_.LogFrame(packet, kBlue);
-  } else if (!error.empty() && error != ArcnetLink::kReadTimeout) {
-    // Nothing waiting is the usual case, not a fault.
+  } else if (!error.empty()) {
     log_.LogText(error, kGreen);
   }
   const std::int64_t now = clock_.NowMs();
   if (now - lastPollMs_ < timings_.pollIntervalMs) return;
   const std::vector<std::uint8_t> poll = KbaFrames::Poll();
-  if (arcnet_.Send(poll, error) == 1) {
+  if (arcnet_.Send(destination_, poll, error) == 1) {
     lastPollMs_ = now;
     if (logging) log_.LogFrame(poll, kRed);
   } else {

@@ -107,6 +107,7 @@ class KbaDriver final : public ConsoleProtocol {
   Clock& clock_;
   KbaTimings timings_;
   ArcnetLink arcnet_;
+  int destination_ = 0;  // the press node, as configured when the ARCNET link opened
   TcpLink tcp_;
   std::array<std::vector<std::uint8_t>, KbaFrames::kUnits> current_;
   std::string restart_;

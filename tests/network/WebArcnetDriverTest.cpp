@@ -32,7 +32,7 @@ const std::vector<int> kStations = {1, 2, 8};
 
 WebArcnetTimings Quick() {
   WebArcnetTimings t;
-  t.arcnet.receiveTimeoutMs = 300;
+  t.arcnet.readTimeoutMs = 300;
   t.arcnet.writeTimeoutMs = 300;
   t.answerTimeoutMs = 400;
   t.afterKeyWriteMs = 1;
