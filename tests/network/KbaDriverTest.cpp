@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -16,7 +17,8 @@
 #include "documents/InkKeyJob.h"
 #include "platform/TcpLineHost.h"
 #include "platform/UdpArcnetTransport.h"
-#include "sim/KbaArcnetHost.h"
+#include "sim/ArcnetHost.h"
+#include "sim/KbaArcnetConsole.h"
 #include "sim/KbaConsole.h"
 #include "sim/KbaTcpConsole.h"
 #include "sim/SimulatorHost.h"
@@ -75,8 +77,9 @@ class Press {
         break;
       }
     }
-    arcnetHost_ =
-        std::make_unique<KbaArcnetHost>(console_, *transport_, kPressNode, Clock::System());
+    node_ = std::make_unique<KbaArcnetConsole>(console_, kPressNode);
+    arcnetHost_ = std::make_unique<ArcnetHost>(
+        *node_, std::map<int, ArcnetTransport*>{{kPressNode, transport_.get()}}, Clock::System());
     thread_ = std::thread([this] { arcnetHost_->Run(); });
   }
 
@@ -90,7 +93,7 @@ class Press {
   auto With(F f) {
     if (streamHost_)
       return streamHost_->WithConsole([&](SimulatedConsole&) { return f(console_); });
-    return arcnetHost_->WithConsole([&](KbaConsole&) { return f(console_); });
+    return arcnetHost_->WithConsole([&](ArcnetConsole&) { return f(console_); });
   }
 
   std::vector<int> Keys(int unit) {
@@ -103,7 +106,8 @@ class Press {
   TcpLineHost socket_;
   std::unique_ptr<SimulatorHost> streamHost_;
   std::unique_ptr<UdpArcnetTransport> transport_;
-  std::unique_ptr<KbaArcnetHost> arcnetHost_;
+  std::unique_ptr<KbaArcnetConsole> node_;
+  std::unique_ptr<ArcnetHost> arcnetHost_;
   std::thread thread_;
 };
 

@@ -16,7 +16,7 @@
 #include "DriverSetup.h"
 #include "documents/InkKeyJob.h"
 #include "platform/UdpArcnetTransport.h"
-#include "sim/Web95ArcnetHost.h"
+#include "sim/ArcnetHost.h"
 #include "sim/Web95Console.h"
 
 namespace inkbridge {
@@ -58,7 +58,7 @@ class Press {
         nodes_[console_.Nodes()[i]] = transports_[i].get();
       }
     }
-    host_ = std::make_unique<Web95ArcnetHost>(console_, nodes_, Clock::System());
+    host_ = std::make_unique<ArcnetHost>(console_, nodes_, Clock::System());
     thread_ = std::thread([this] { host_->Run(); });
   }
 
@@ -69,7 +69,7 @@ class Press {
 
   template <typename F>
   auto With(F f) {
-    return host_->WithConsole(f);
+    return host_->WithConsole([&](ArcnetConsole&) { return f(console_); });
   }
 
   // What the station node holds for a unit id and side; empty when nothing.
@@ -84,7 +84,7 @@ class Press {
   Web95Console console_;
   std::vector<std::unique_ptr<UdpArcnetTransport>> transports_;
   std::map<int, ArcnetTransport*> nodes_;
-  std::unique_ptr<Web95ArcnetHost> host_;
+  std::unique_ptr<ArcnetHost> host_;
   std::thread thread_;
 };
 
