@@ -264,6 +264,38 @@ TEST(KbaDriverArcnetTest, AnAnswerForAnotherUnitIsStoredAndTheUnitAskedAgain) {
   EXPECT_EQ(press.With([](KbaConsole& c) { return c.ReadsAnswered(); }), 2);
 }
 
+// The transport follows the system setting: exactly "KBA Arcnet" is the adapter (which has the
+// net map), anything else TCP; a setting changed later takes effect when the driver opens.
+TEST(KbaDriverTransportTest, TheSystemSettingChoosesTheTransportAgainAtOpen) {
+  struct Case {
+    const char* built;
+    const char* opened;
+    bool netMapBefore;
+    bool netMapAfter;
+  };
+  const Case cases[] = {
+      {"KBA Arcnet", "KBA Arcnet", true, true},
+      {"KBA Ethernet", "KBA Arcnet", false, true},
+      {"KBA Arcnet", "KBA Ethernet", true, false},
+      {"kba arcnet", "kba arcnet", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.built) + " -> " + c.opened);
+    test::DriverSetup setup;
+    setup.config.SetSystem(c.built);
+    // Neither transport finds a console here: the open fails either way.
+    setup.config.AssignText("KBA_DriverName", "no adapter", ConfigSource::Ini);
+    setup.config.AssignText("KBA_IPAdress", "no address", ConfigSource::Ini);
+    KbaDriver link(setup.config, setup.log, Clock::System(), Quick());
+    EXPECT_EQ(!link.Diagnostics().empty(), c.netMapBefore);
+    setup.config.SetSystem(c.opened);
+    EXPECT_EQ(!link.Diagnostics().empty(), c.netMapBefore);
+    std::string error;
+    EXPECT_FALSE(link.Open(error));
+    EXPECT_EQ(!link.Diagnostics().empty(), c.netMapAfter);
+  }
+}
+
 }  // namespace
 }  // namespace inkbridge
 
