@@ -147,8 +147,7 @@ int ArcnetLink::Send(int destination, std::span<const std::uint8_t> payload, std
     error = "Failed write. Packet too long.";
     return 0;
   }
-  const std::vector<std::uint8_t> packet =
-      Packet(ownNode_, std::max(destination, 0), payload);
+  const std::vector<std::uint8_t> packet = Packet(ownNode_, std::max(destination, 0), payload);
   const std::string unit = std::to_string(payload.size() > 1 ? payload[1] : 0);
   for (int attempt = 1; attempt <= variant_.writeAttempts; ++attempt) {
     std::uint32_t code = 0;
@@ -196,9 +195,9 @@ int ArcnetLink::Receive(std::vector<std::uint8_t>& buffer, std::string& text, in
     return 0;
   }
   if (packet.size() > ArcnetTransport::kHeaderSize && !variant_.packetArrived.empty()) {
-    text = Filled(variant_.packetArrived,
-                  {{"source", Hex(packet[0])}, {"destination", Hex(packet[1])},
-                   {"expected", Hex(expectedNode)}});
+    text = Filled(variant_.packetArrived, {{"source", Hex(packet[0])},
+                                           {"destination", Hex(packet[1])},
+                                           {"expected", Hex(expectedNode)}});
   }
   return Unwrap(packet, buffer);
 }
@@ -233,8 +232,7 @@ int ArcnetLink::TakeWaiting(std::vector<std::uint8_t>& buffer, std::string& erro
   return 0;
 }
 
-int ArcnetLink::Unwrap(const std::vector<std::uint8_t>& packet,
-                       std::vector<std::uint8_t>& buffer) {
+int ArcnetLink::Unwrap(const std::vector<std::uint8_t>& packet, std::vector<std::uint8_t>& buffer) {
   lastSource_ = packet.empty() ? 0 : packet[0];
   if (packet.size() <= ArcnetTransport::kHeaderSize) {
     buffer = packet;
@@ -249,8 +247,8 @@ bool ArcnetLink::NetMap(std::vector<std::string>& lines) {
     lines.push_back("Get NetMap: No Inited yet performed");
     return false;
   }
-  const bool ok =
-      NetMapRequests::Settings(*transport_, lines) && NetMapRequests::Get(*transport_, netMap_, lines);
+  const bool ok = NetMapRequests::Settings(*transport_, lines) &&
+                  NetMapRequests::Get(*transport_, netMap_, lines);
   if (ok) lines.push_back(NetMapRequests::Nodes(netMap_));
   return ok;
 }

@@ -13,8 +13,7 @@ constexpr int kPollWrap = 10;
 }  // namespace
 
 KbaArcnetExchange::KbaArcnetExchange(const KbaExchangeContext& context)
-    : KbaExchange(context),
-      link_(kKbaArcnet, context.log, context.clock, context.timings.arcnet) {}
+    : KbaExchange(context), link_(kKbaArcnet, context.log, context.clock, context.timings.arcnet) {}
 
 bool KbaArcnetExchange::Open(std::string& error) {
   std::string status;

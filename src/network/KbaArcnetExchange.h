@@ -24,8 +24,7 @@ class KbaArcnetExchange final : public KbaExchange {
   void Close() override { link_.Close(); }
   bool IsOpen() const override { return link_.IsOpen(); }
   bool BeginWrite(std::string& /*error*/) override { return true; }
-  bool ReadUnits(const std::vector<int>& units, const InkKeyJob& job,
-                 std::string& error) override;
+  bool ReadUnits(const std::vector<int>& units, const InkKeyJob& job, std::string& error) override;
   bool SendMessage(std::span<const std::uint8_t> payload, bool keyData,
                    std::string& error) override;
   void Poll() override;

@@ -28,8 +28,7 @@ class KbaTcpExchange final : public KbaExchange {
   void StartOver() override;
   // A new connection has had its mode command; a kept one gets it now.
   bool BeginWrite(std::string& error) override;
-  bool ReadUnits(const std::vector<int>& units, const InkKeyJob& job,
-                 std::string& error) override;
+  bool ReadUnits(const std::vector<int>& units, const InkKeyJob& job, std::string& error) override;
   bool SendMessage(std::span<const std::uint8_t> payload, bool keyData,
                    std::string& error) override;
   void KeyDataSent() override;

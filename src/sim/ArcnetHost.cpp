@@ -15,8 +15,7 @@ constexpr std::int64_t kWriteTimeoutMs = 50;
 
 }  // namespace
 
-ArcnetHost::ArcnetHost(ArcnetConsole& console, std::map<int, ArcnetTransport*> nodes,
-                       Clock& clock)
+ArcnetHost::ArcnetHost(ArcnetConsole& console, std::map<int, ArcnetTransport*> nodes, Clock& clock)
     : console_(console), nodes_(std::move(nodes)), clock_(clock) {}
 
 void ArcnetHost::Run(const std::function<void()>& onChange) {
@@ -69,8 +68,8 @@ void ArcnetHost::SendDue() {
   for (const ArcnetConsole::Packet& packet : due) {
     const auto from = nodes_.find(packet.from);
     if (from == nodes_.end()) continue;
-    std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(packet.from),
-                                     static_cast<std::uint8_t>(packet.to), 0, 0, 0, 0};
+    std::vector<std::uint8_t> out = {
+        static_cast<std::uint8_t>(packet.from), static_cast<std::uint8_t>(packet.to), 0, 0, 0, 0};
     out.insert(out.end(), packet.payload.begin(), packet.payload.end());
     std::uint32_t code = 0;
     from->second->Write(out, kWriteTimeoutMs, code);

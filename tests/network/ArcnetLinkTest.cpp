@@ -6,8 +6,8 @@
 
 #include <deque>
 #include <random>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScriptedTransport.h"
@@ -137,13 +137,25 @@ TEST(ArcnetLinkTest, OpenReportsTheInitAsTheVariantSays) {
       {&kWeb95Arcnet, arcnet_status::kInitForced, 1,
        webRefused + SignedText(arcnet_status::kInitForced),
        Joined({"init forced"}, NetMapAtOpen())},
-      {&kWeb95Arcnet, arcnet_status::kDuplicatedNode, 0, webRefused + "-536542244",
+      {&kWeb95Arcnet,
+       arcnet_status::kDuplicatedNode,
+       0,
+       webRefused + "-536542244",
        {"Errorcode -536542244", "duplicated ID", "failed init. close handle"}},
-      {&kWeb95Arcnet, arcnet_status::kNoActivity, 0, webRefused + "-536542267",
+      {&kWeb95Arcnet,
+       arcnet_status::kNoActivity,
+       0,
+       webRefused + "-536542267",
        {"Errorcode -536542267", "No Activity", "failed init. close handle"}},
-      {&kWeb95Arcnet, arcnet_status::kNotValidSignal, 0, webRefused + "-536542288",
+      {&kWeb95Arcnet,
+       arcnet_status::kNotValidSignal,
+       0,
+       webRefused + "-536542288",
        {"Errorcode -536542288", "not valid arcnet signal", "failed init. close handle"}},
-      {&kWeb95Arcnet, arcnet_status::kNoOtherNodes, 0, webRefused + "-536542275",
+      {&kWeb95Arcnet,
+       arcnet_status::kNoOtherNodes,
+       0,
+       webRefused + "-536542275",
        {"Errorcode -536542275", "failed init. close handle"}},
   };
   for (const Case& c : cases) {
@@ -331,7 +343,7 @@ TEST(ArcnetLinkTest, TheCheckedReceiveDropsPacketsFromOutsideTheStations) {
     int result;
   };
   const Case cases[] = {
-      {&kWeb95Arcnet, 9, 0}, {&kWeb95Arcnet, 0, 0},  {&kWeb95Arcnet, 3, 2},
+      {&kWeb95Arcnet, 9, 0}, {&kWeb95Arcnet, 0, 0}, {&kWeb95Arcnet, 3, 2},
       {&kWeb95Arcnet, 8, 2}, {&kKbaArcnet, 130, 2}, {&kKbaArcnet, 0, 0},
   };
   for (const Case& c : cases) {
