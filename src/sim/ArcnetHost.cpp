@@ -10,7 +10,7 @@ namespace {
 
 // How long one round of listening lasts at most, so a stop request and a due answer are seen
 // soon; the nodes share it.
-constexpr std::int64_t kLongestRoundMs = 20;
+constexpr std::int64_t kLongestRoundMs = 8;
 constexpr std::int64_t kWriteTimeoutMs = 50;
 
 }  // namespace
@@ -60,11 +60,9 @@ bool ArcnetHost::Listen(std::int64_t waitMs, const std::function<void()>& onChan
 }
 
 void ArcnetHost::SendDue() {
-  std::vector<ArcnetConsole::Packet> due;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    due = console_.TakeAnswers();
-  }
+  // Sent under the lock: whoever sees an answer gone from the console finds it on the net.
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::vector<ArcnetConsole::Packet> due = console_.TakeAnswers();
   for (const ArcnetConsole::Packet& packet : due) {
     const auto from = nodes_.find(packet.from);
     if (from == nodes_.end()) continue;

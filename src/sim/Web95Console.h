@@ -47,8 +47,8 @@ class Web95Console final : public ArcnetConsole {
   // A packet's payload that reached node from source.
   void Receive(int node, int source, std::span<const std::uint8_t> payload) override;
   std::vector<Answer> TakeAnswers() override;
-  // A station answers at once.
-  std::optional<std::int64_t> NextAnswerMs() const override { return std::nullopt; }
+  // A station's answers are due at once: 0 while any is queued.
+  std::optional<std::int64_t> NextAnswerMs() const override;
   // Sends a unit's keys to peer without being asked, as a station does after a change at the desk.
   void Announce(int node, int unitId, int side, int keys, int peer);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DriverSetup.h"
+#include "PseudoTerminal.h"
 #include "documents/InkKeyJob.h"
 #include "platform/UdpArcnetTransport.h"
 #include "sim/ArcnetHost.h"
@@ -215,7 +216,9 @@ TEST_F(WebArcnetDriverTest, AnAnswerLeftFromBeforeIsNotTakenForTheOneAskedFor) {
     c.SetKeys(1, 11, 1, std::vector<int>(kKeys, 222));
     return 0;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The announcement is on its way to the bridge once the station has sent it.
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return !press->With([](Web95Console& c) { return c.NextAnswerMs().has_value(); }); }));
   InkKeyJob job = Job(1);
   job.units[1].used = job.units[2].used = job.units[3].used = 0;
   std::string error;
