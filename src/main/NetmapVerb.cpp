@@ -32,7 +32,9 @@ int RunNetmap(const NetmapOptions& options) {
   const std::string device = options.device.empty() ? config.GetKBADriverName() : options.device;
   const int node = options.node > 0 ? options.node : config.GetKBANodeID();
 
-  ArcnetLink link;
+  // The link logs nothing of its own for this variant; the lines go to the terminal.
+  ActivityLog quiet;
+  ArcnetLink link(kKbaArcnet, quiet);
   std::string status;
   if (link.Open(device, node, status) != 1) {
     std::cerr << "inkbridge netmap: " << device << " as node " << node << ": " << status << "\n";

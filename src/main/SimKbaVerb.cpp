@@ -9,7 +9,8 @@
 #include "platform/TcpLineHost.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UdpArcnetTransport.h"
-#include "sim/KbaArcnetHost.h"
+#include "sim/ArcnetHost.h"
+#include "sim/KbaArcnetConsole.h"
 #include "sim/KbaConsole.h"
 #include "sim/KbaTcpConsole.h"
 #include "sim/SimulatorHost.h"
@@ -58,7 +59,8 @@ int RunOverArcnet(const KbaOptions& options, KbaConsole& console) {
               << " (status " << static_cast<std::int32_t>(status) << ")\n";
     return 1;
   }
-  KbaArcnetHost host(console, transport, options.node, Clock::System());
+  KbaArcnetConsole node(console, options.node);
+  ArcnetHost host(node, {{options.node, &transport}}, Clock::System());
   TerminationSignals signals;
   if (!signals.Start([&host](int) { host.Stop(); })) {
     std::cerr << "inkbridge sim: the termination signals could not be taken\n";

@@ -9,7 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UdpArcnetTransport.h"
-#include "sim/Web95ArcnetHost.h"
+#include "sim/ArcnetHost.h"
 #include "sim/Web95Console.h"
 
 namespace inkbridge {
@@ -59,7 +59,7 @@ int RunWeb95Simulator(const Web95Options& options) {
     }
     nodes[node] = transports.back().get();
   }
-  Web95ArcnetHost host(console, nodes, Clock::System());
+  ArcnetHost host(console, nodes, Clock::System());
   TerminationSignals signals;
   if (!signals.Start([&host](int) { host.Stop(); })) {
     std::cerr << "inkbridge sim: the termination signals could not be taken\n";
@@ -70,7 +70,7 @@ int RunWeb95Simulator(const Web95Options& options) {
   for (const auto& [node, transport] : nodes) std::cout << " " << node;
   std::cout << std::endl;
   host.Run([&] {
-    WriteState(options.stateFile, host.WithConsole([](Web95Console& c) { return c.State(); }));
+    WriteState(options.stateFile, host.WithConsole([&](ArcnetConsole&) { return console.State(); }));
   });
   std::cerr << "inkbridge sim: " << console.KeyWrites() << " key writes, " << console.DuctorWrites()
             << " ductor writes, " << console.ReadsAnswered() << " reads answered, "

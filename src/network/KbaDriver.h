@@ -1,8 +1,7 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <span>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,35 +9,18 @@
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "log/ActivityLog.h"
-#include "network/ArcnetLink.h"
+#include "network/KbaExchange.h"
 #include "network/KbaFrames.h"
-#include "network/TcpLink.h"
 #include "platform/Clock.h"
 
 namespace inkbridge {
 
-// The waits of the KBA exchange. The defaults are the console's; tests shorten them.
-struct KbaTimings {
-  ArcnetTimings arcnet;
-  std::int64_t connectTimeoutMs = TcpLink::kDefaultConnectTimeoutMs;
-  std::int64_t afterConnectMs = 500;   // the console gets ready after a connect
-  int answerTries = 5;                 // connect exchange: receives per message
-  std::int64_t answerPauseMs = 100;    // between them
-  int receiveRounds = 10;              // reads, writes and the mode command
-  std::int64_t emptyRoundMs = 100;     // after a round that brought nothing
-  std::int64_t afterBytesMs = 10;      // after a round that brought bytes
-  std::int64_t modeAfterBytesMs = 2;   // the same for the mode command's answer
-  std::int64_t pollIntervalMs = 1400;  // Colortronic poll packets at most this often
-};
-
 // The KBA console ("KBA Arcnet" through the ARCNET adapter, "KBA Ethernet" over TCP), Densitronic
 // or Colortronic. Writes send key differences against the keys last read, so every write reads
 // first. A read succeeds only when every active unit answered; a write only when every message
-// went out and, with KBA_SyncOnTransfer, the console then holds the keys sent.
+// went out and, with KBA_SyncOnTransfer, the console then holds the keys sent. The transport's
+// part of each step is its KbaExchange, chosen by the system setting when the driver opens.
 //
-// KBA_ConnectOneTime 1 keeps one TCP connection for every exchange and connects again only when
-// it is gone; 0 connects for each read or write and closes afterwards. The connect exchange and
-// the mode command follow every new connection.
 // KBA_SyncOnTransfer 1 reads the written units back after a write and compares them with the
 // job, over either transport; 0 ends the write with the data.
 class KbaDriver final : public ConsoleProtocol {
@@ -46,14 +28,15 @@ class KbaDriver final : public ConsoleProtocol {
   static constexpr int kWriteDone = 0;
   static constexpr int kWriteFailed = 1;
   static constexpr int kNotTransferred = 2;
-  static constexpr int kUnitRepeats = 5;
-  static constexpr std::size_t kAnswerBytesPerUnit = 160;
   // What the suite is told when the console stopped answering over TCP.
-  static constexpr const char* kRestartText = "KBANet";
+  static constexpr const char* kRestartText = KbaExchange::kRestartText;
   static constexpr const char* kNetMap = "Net map";
 
   KbaDriver(const LoopConfig& config, ActivityLog& log, Clock& clock = Clock::System(),
           KbaTimings timings = {});
+  // The exchange holds on to the driver's settings and keys.
+  KbaDriver(const KbaDriver&) = delete;
+  KbaDriver& operator=(const KbaDriver&) = delete;
 
   bool Open(std::string& error) override;
   void Close() override;
@@ -61,7 +44,7 @@ class KbaDriver final : public ConsoleProtocol {
   int WriteJob(InkKeyJob& job, JobKind kind, std::string& error) override;
   bool ReadJob(InkKeyJob& job, std::string& error) override;
   void Poll() override;
-  std::string RestartRequest() const override { return restart_; }
+  std::string RestartRequest() const override { return exchange_->restart(); }
 
   std::vector<std::string> Diagnostics() const override;
   bool RunDiagnostic(const std::string& name, std::string& result) override;
@@ -72,49 +55,23 @@ class KbaDriver final : public ConsoleProtocol {
   }
 
  private:
-  bool Arcnet() const;
-  KbaFamily Family() const;
-  int KeyCount() const;
+  // The exchange of the configured transport, made again only when the setting changed.
+  void ChooseExchange();
+  KbaFamily Family() const { return context_.Family(); }
+  int KeyCount() const { return context_.KeyCount(); }
   std::vector<int> UnitsToRead(const InkKeyJob& job) const;
   std::vector<int> UnitsToWrite(const InkKeyJob& job) const;
 
-  bool OpenArcnet(std::string& error);
-  bool Connect(std::string& error);
-  bool ConnectExchange(std::string& error);
-  bool SendMode(std::string& error);
-  // Connects unless a kept connection is still up; fresh tells which.
-  bool EnsureConnection(bool& fresh, std::string& error);
-  void AfterExchange(bool succeeded);
-  void AskForRestart(const char* text);
-
-  // Reads units into current_; false with the units that did not answer.
-  bool ReadUnits(const std::vector<int>& units, const InkKeyJob& job, std::string& error);
-  bool ArcnetRead(const std::vector<int>& units, const InkKeyJob& job, std::string& error);
-  bool EthernetRead(const std::vector<int>& units, std::string& error);
   bool WriteUnits(const std::vector<int>& units, const InkKeyJob& job, std::string& error);
   bool Verify(const std::vector<int>& units, const InkKeyJob& job, std::string& error);
 
-  // One message to the console on the configured transport, logged; false with the text.
-  bool SendMessage(std::span<const std::uint8_t> payload, bool keyData, std::string& error);
-  // Receive rounds over TCP; the bytes that came. With stopAfterAnswer the rounds end at the
-  // first quiet round after an answer.
-  std::vector<std::uint8_t> ReceiveRounds(std::int64_t afterBytesMs, bool stopAfterAnswer,
-                                          std::string& error);
-  bool ReceiveAnswer(std::string& error);
-
   const LoopConfig& config_;
   ActivityLog& log_;
-  Clock& clock_;
   KbaTimings timings_;
-  ArcnetLink arcnet_;
-  TcpLink tcp_;
-  std::array<std::vector<std::uint8_t>, KbaFrames::kUnits> current_;
-  std::string restart_;
-  // The exchange under way has connected already (KBA_ConnectOneTime 0 connects once per
-  // exchange, not once per step).
-  bool exchangeConnected_ = false;
-  int pollCounter_ = 10;
-  std::int64_t lastPollMs_ = 0;
+  KbaKeys current_;
+  KbaExchangeContext context_;
+  std::unique_ptr<KbaExchange> exchange_;
+  std::string exchangeSystem_;  // the system setting the exchange was made for
 };
 
 }  // namespace inkbridge

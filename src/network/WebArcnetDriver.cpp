@@ -61,7 +61,7 @@ WebArcnetDriver::WebArcnetDriver(const LoopConfig& config, ActivityLog& log, Clo
       log_(log),
       clock_(clock),
       timings_(timings),
-      link_(log, clock, timings.arcnet) {}
+      link_(kWeb95Arcnet, log, clock, timings.arcnet) {}
 
 bool WebArcnetDriver::Open(std::string& error) {
   std::string status;
@@ -199,7 +199,8 @@ int WebArcnetDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) 
 void WebArcnetDriver::DropStalePackets() {
   // Answers left from an exchange that gave up on them would pass for the answers to come.
   std::vector<std::uint8_t> stale;
-  for (int n = 0; n < kMostStalePackets && link_.TakeWaiting(stale) > 0; ++n) {
+  std::string ignored;
+  for (int n = 0; n < kMostStalePackets && link_.TakeWaiting(stale, ignored) > 0; ++n) {
     log_.LogFrame(stale, kRed);
   }
 }
@@ -296,7 +297,8 @@ bool WebArcnetDriver::SendKeepAlive(std::string& error) {
 bool WebArcnetDriver::TakeUnsolicited(InkKeyJob& job) {
   if (!IsOpen()) return false;
   std::vector<std::uint8_t> payload;
-  if (link_.TakeWaiting(payload) == 0) return false;
+  std::string failure;
+  if (link_.TakeWaiting(payload, failure) == 0) return false;
   log_.LogFrame(payload, kGreen);
   const std::optional<std::vector<std::uint8_t>> keys =
       WebConsoleFrames::AnswerKeys(payload, KeyCount());

@@ -9,14 +9,14 @@
 #include "app/ConsoleProtocol.h"
 #include "app/LoopConfig.h"
 #include "log/ActivityLog.h"
-#include "network/ArcnetWebLink.h"
+#include "network/ArcnetLink.h"
 #include "platform/Clock.h"
 
 namespace inkbridge {
 
 // The waits of the System 95 exchange. The defaults are the console's; tests shorten them.
 struct WebArcnetTimings {
-  ArcnetWebTimings arcnet;
+  ArcnetTimings arcnet;
   std::int64_t afterKeyWriteMs = 200;  // the station takes its keys before the next unit's
   // The longest a read waits for one unit's answer, packets of other units included.
   std::int64_t answerTimeoutMs = 5000;
@@ -85,7 +85,7 @@ class WebArcnetDriver final : public ConsoleProtocol {
   ActivityLog& log_;
   Clock& clock_;
   WebArcnetTimings timings_;
-  ArcnetWebLink link_;
+  ArcnetLink link_;
 };
 
 }  // namespace inkbridge

@@ -111,6 +111,11 @@ void Web95Console::Announce(int node, int unitId, int side, int keys, int peer) 
   answers_.push_back({node, peer, ReadAnswer(node, unitId, side, keys)});
 }
 
+std::optional<std::int64_t> Web95Console::NextAnswerMs() const {
+  if (answers_.empty()) return std::nullopt;
+  return 0;
+}
+
 std::vector<Web95Console::Answer> Web95Console::TakeAnswers() {
   std::vector<Answer> out;
   out.swap(answers_);

@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "sim/ArcnetConsole.h"
 
 namespace inkbridge {
 
@@ -22,15 +25,11 @@ struct Web95Faults {
 // ductor value it was sent and answers read requests with its keys. Node 3 takes the keep-alives.
 // It reads the packets with its own code, so a test of the bridge against it checks the bridge's
 // bytes independently.
-class Web95Console {
+class Web95Console final : public ArcnetConsole {
  public:
   static constexpr int kKeepAliveNode = 3;
 
-  struct Answer {
-    int from = 0;  // the station's node
-    int to = 0;
-    std::vector<std::uint8_t> payload;
-  };
+  using Answer = Packet;
 
   // What a station holds for one unit id and side.
   struct Record {
@@ -46,8 +45,10 @@ class Web95Console {
   std::vector<int> Nodes() const;
 
   // A packet's payload that reached node from source.
-  void Receive(int node, int source, std::span<const std::uint8_t> payload);
-  std::vector<Answer> TakeAnswers();
+  void Receive(int node, int source, std::span<const std::uint8_t> payload) override;
+  std::vector<Answer> TakeAnswers() override;
+  // A station's answers are due at once: 0 while any is queued.
+  std::optional<std::int64_t> NextAnswerMs() const override;
   // Sends a unit's keys to peer without being asked, as a station does after a change at the desk.
   void Announce(int node, int unitId, int side, int keys, int peer);
 
@@ -56,7 +57,7 @@ class Web95Console {
   // One line per record: "node N unit U side S ductor D: k1 k2 ...".
   std::string State() const;
   // True once after a record changed.
-  bool TakeChanged();
+  bool TakeChanged() override;
 
   int KeyWrites() const { return keyWrites_; }
   int DuctorWrites() const { return ductorWrites_; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -16,7 +17,8 @@
 #include "documents/InkKeyJob.h"
 #include "platform/TcpLineHost.h"
 #include "platform/UdpArcnetTransport.h"
-#include "sim/KbaArcnetHost.h"
+#include "sim/ArcnetHost.h"
+#include "sim/KbaArcnetConsole.h"
 #include "sim/KbaConsole.h"
 #include "sim/KbaTcpConsole.h"
 #include "sim/SimulatorHost.h"
@@ -75,8 +77,9 @@ class Press {
         break;
       }
     }
-    arcnetHost_ =
-        std::make_unique<KbaArcnetHost>(console_, *transport_, kPressNode, Clock::System());
+    node_ = std::make_unique<KbaArcnetConsole>(console_, kPressNode);
+    arcnetHost_ = std::make_unique<ArcnetHost>(
+        *node_, std::map<int, ArcnetTransport*>{{kPressNode, transport_.get()}}, Clock::System());
     thread_ = std::thread([this] { arcnetHost_->Run(); });
   }
 
@@ -90,7 +93,7 @@ class Press {
   auto With(F f) {
     if (streamHost_)
       return streamHost_->WithConsole([&](SimulatedConsole&) { return f(console_); });
-    return arcnetHost_->WithConsole([&](KbaConsole&) { return f(console_); });
+    return arcnetHost_->WithConsole([&](ArcnetConsole&) { return f(console_); });
   }
 
   std::vector<int> Keys(int unit) {
@@ -103,7 +106,8 @@ class Press {
   TcpLineHost socket_;
   std::unique_ptr<SimulatorHost> streamHost_;
   std::unique_ptr<UdpArcnetTransport> transport_;
-  std::unique_ptr<KbaArcnetHost> arcnetHost_;
+  std::unique_ptr<KbaArcnetConsole> node_;
+  std::unique_ptr<ArcnetHost> arcnetHost_;
   std::thread thread_;
 };
 
@@ -258,6 +262,38 @@ TEST(KbaDriverArcnetTest, AnAnswerForAnotherUnitIsStoredAndTheUnitAskedAgain) {
   EXPECT_EQ(std::vector<int>(link.CurrentKeys(2).begin(), link.CurrentKeys(2).end()),
             press.Keys(2));
   EXPECT_EQ(press.With([](KbaConsole& c) { return c.ReadsAnswered(); }), 2);
+}
+
+// The transport follows the system setting: exactly "KBA Arcnet" is the adapter (which has the
+// net map), anything else TCP; a setting changed later takes effect when the driver opens.
+TEST(KbaDriverTransportTest, TheSystemSettingChoosesTheTransportAgainAtOpen) {
+  struct Case {
+    const char* built;
+    const char* opened;
+    bool netMapBefore;
+    bool netMapAfter;
+  };
+  const Case cases[] = {
+      {"KBA Arcnet", "KBA Arcnet", true, true},
+      {"KBA Ethernet", "KBA Arcnet", false, true},
+      {"KBA Arcnet", "KBA Ethernet", true, false},
+      {"kba arcnet", "kba arcnet", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.built) + " -> " + c.opened);
+    test::DriverSetup setup;
+    setup.config.SetSystem(c.built);
+    // Neither transport finds a console here: the open fails either way.
+    setup.config.AssignText("KBA_DriverName", "no adapter", ConfigSource::Ini);
+    setup.config.AssignText("KBA_IPAdress", "no address", ConfigSource::Ini);
+    KbaDriver link(setup.config, setup.log, Clock::System(), Quick());
+    EXPECT_EQ(!link.Diagnostics().empty(), c.netMapBefore);
+    setup.config.SetSystem(c.opened);
+    EXPECT_EQ(!link.Diagnostics().empty(), c.netMapBefore);
+    std::string error;
+    EXPECT_FALSE(link.Open(error));
+    EXPECT_EQ(!link.Diagnostics().empty(), c.netMapAfter);
+  }
 }
 
 }  // namespace

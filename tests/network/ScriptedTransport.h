@@ -13,6 +13,7 @@ class ScriptedTransport final : public ArcnetTransport {
  public:
   std::uint32_t initStatus = arcnet_status::kOk;
   std::deque<ArcnetIo> writeResults;              // kDone once empty
+  std::deque<ArcnetIo> readResults;               // kDone (the next packet) once empty
   std::deque<std::vector<std::uint8_t>> packets;  // read in order; a time-out once empty
   std::vector<std::vector<std::uint8_t>> written;
   int* stops = nullptr;
@@ -29,17 +30,25 @@ class ScriptedTransport final : public ArcnetTransport {
   }
   ArcnetIo Write(std::span<const std::uint8_t> packet, std::int64_t, std::uint32_t& code) override {
     written.emplace_back(packet.begin(), packet.end());
-    if (writeResults.empty()) return ArcnetIo::kDone;
-    const ArcnetIo result = writeResults.front();
-    writeResults.pop_front();
-    code = 31;
-    return result;
+    return Scripted(writeResults, code);
   }
-  ArcnetIo Read(std::vector<std::uint8_t>& packet, std::int64_t, std::uint32_t&) override {
+  ArcnetIo Read(std::vector<std::uint8_t>& packet, std::int64_t, std::uint32_t& code) override {
+    if (const ArcnetIo result = Scripted(readResults, code); result != ArcnetIo::kDone) {
+      return result;
+    }
     if (packets.empty()) return ArcnetIo::kTimedOut;
     packet = packets.front();
     packets.pop_front();
     return ArcnetIo::kDone;
+  }
+
+ private:
+  static ArcnetIo Scripted(std::deque<ArcnetIo>& results, std::uint32_t& code) {
+    if (results.empty()) return ArcnetIo::kDone;
+    const ArcnetIo result = results.front();
+    results.pop_front();
+    code = 31;
+    return result;
   }
 };
 

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "DriverSetup.h"
+#include "PseudoTerminal.h"
 #include "documents/InkKeyJob.h"
 #include "platform/UdpArcnetTransport.h"
-#include "sim/Web95ArcnetHost.h"
+#include "sim/ArcnetHost.h"
 #include "sim/Web95Console.h"
 
 namespace inkbridge {
@@ -32,7 +33,7 @@ const std::vector<int> kStations = {1, 2, 8};
 
 WebArcnetTimings Quick() {
   WebArcnetTimings t;
-  t.arcnet.receiveTimeoutMs = 300;
+  t.arcnet.readTimeoutMs = 300;
   t.arcnet.writeTimeoutMs = 300;
   t.answerTimeoutMs = 400;
   t.afterKeyWriteMs = 1;
@@ -58,7 +59,7 @@ class Press {
         nodes_[console_.Nodes()[i]] = transports_[i].get();
       }
     }
-    host_ = std::make_unique<Web95ArcnetHost>(console_, nodes_, Clock::System());
+    host_ = std::make_unique<ArcnetHost>(console_, nodes_, Clock::System());
     thread_ = std::thread([this] { host_->Run(); });
   }
 
@@ -69,7 +70,7 @@ class Press {
 
   template <typename F>
   auto With(F f) {
-    return host_->WithConsole(f);
+    return host_->WithConsole([&](ArcnetConsole&) { return f(console_); });
   }
 
   // What the station node holds for a unit id and side; empty when nothing.
@@ -84,7 +85,7 @@ class Press {
   Web95Console console_;
   std::vector<std::unique_ptr<UdpArcnetTransport>> transports_;
   std::map<int, ArcnetTransport*> nodes_;
-  std::unique_ptr<Web95ArcnetHost> host_;
+  std::unique_ptr<ArcnetHost> host_;
   std::thread thread_;
 };
 
@@ -215,7 +216,9 @@ TEST_F(WebArcnetDriverTest, AnAnswerLeftFromBeforeIsNotTakenForTheOneAskedFor) {
     c.SetKeys(1, 11, 1, std::vector<int>(kKeys, 222));
     return 0;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The announcement is on its way to the bridge once the station has sent it.
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return !press->With([](Web95Console& c) { return c.NextAnswerMs().has_value(); }); }));
   InkKeyJob job = Job(1);
   job.units[1].used = job.units[2].used = job.units[3].used = 0;
   std::string error;
