@@ -55,7 +55,7 @@ void CheckRange(const InkKeyJob& job) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::vector<JobVariant> variants = Variants();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  if (!FileSystem::WriteBytes(JobPath(), bytes)) return 0;
+  if (!FileSystem::Current().WriteBytes(JobPath(), bytes)) return 0;
 
   FakeClock clock;
   // The first byte picks the configuration, so that small and odd ones are tried too.

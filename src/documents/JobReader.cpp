@@ -183,7 +183,7 @@ int JobReader::Load(InkKeyJob& job, std::string_view path, std::string& error,
 
   if (variant.checksUnitCount && tree.frontCount + tree.backCount != settings.units) {
     // The suite must send this job again for this press; the caller has archived it.
-    if (options.deleteOnUnitMismatch) FileSystem::DeleteFile(path);
+    if (options.deleteOnUnitMismatch) FileSystem::Current().DeleteFile(path);
     error.insert(0, "F-" + std::to_string(tree.frontCount) + "; B-" +
                         std::to_string(tree.backCount) + "; U-" + std::to_string(settings.units));
     if (mismatch != nullptr) *mismatch = UnitMismatch{tree.frontCount, tree.backCount, settings.units};

@@ -234,7 +234,7 @@ TEST_F(JobReaderTest, KomoriRefusesAndDeletesAJobForAnotherNumberOfUnits) {
   EXPECT_EQ(mismatch.front, 2);
   EXPECT_EQ(mismatch.back, 1);
   EXPECT_EQ(mismatch.units, 4);
-  EXPECT_FALSE(FileSystem::Exists(path));
+  EXPECT_FALSE(FileSystem::Current().Exists(path));
   EXPECT_EQ(job.units[0].separationName, "kept");
 
   // A diagnostic load leaves the file where it is.
@@ -242,7 +242,7 @@ TEST_F(JobReaderTest, KomoriRefusesAndDeletesAJobForAnotherNumberOfUnits) {
   JobLoadOptions keep;
   keep.deleteOnUnitMismatch = false;
   EXPECT_EQ(job.LoadJob(path, error_, keep), 0);
-  EXPECT_TRUE(FileSystem::Exists(path));
+  EXPECT_TRUE(FileSystem::Current().Exists(path));
 
   InkKeyJob three = MakeJob(JobVariant::Komori(4), Settings(3, 2, 100));
   EXPECT_EQ(three.LoadJob(path, error_), 1) << error_;

@@ -29,7 +29,7 @@ struct WebBench {
 
   explicit WebBench(std::uint32_t initStatus = arcnet_status::kOk) {
     ActivityLogSettings settings;
-    FileSystem::CreateFolders(dir / "Logs");
+    FileSystem::Current().CreateFolders(dir / "Logs");
     settings.applicationFolder = dir.path();
     settings.enabled = true;
     log.Configure(settings);
@@ -41,8 +41,8 @@ struct WebBench {
 
   std::vector<std::string> Logged() {
     std::vector<std::string> lines;
-    for (const auto& file : FileSystem::List(dir / "Logs", "*logLOOP.html")) {
-      auto bytes = FileSystem::ReadBytes(dir / ("Logs/" + file.name)).value_or("");
+    for (const auto& file : FileSystem::Current().List(dir / "Logs", "*logLOOP.html")) {
+      auto bytes = FileSystem::Current().ReadBytes(dir / ("Logs/" + file.name)).value_or("");
       for (const auto& record : LogDecoder::Decode(bytes, true).records) {
         std::string line = LogDecoder::PlainText(record.html);
         lines.push_back(line.substr(line.find_first_not_of("0123456789-: ")));
