@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TempFolder.h"
+#include "platform/FaultInjectingFileSystem.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {
@@ -57,6 +60,45 @@ TEST(ArchiveCopyTest, FailuresAreSilent) {
   ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "a.xml", "a"));
   EXPECT_FALSE(ArchiveCopy(dir / "no-such-folder", "a.xml", dir / "a.xml", false, clock));
   EXPECT_FALSE(ArchiveCopy(dir.path(), "Start.xml", "", true, clock)) << "prune only";
+}
+
+TEST(ArchiveCopyTest, AFullDiskIsReportedAndTheSourceStays) {
+  using Archive = std::function<bool(const TempFolder& dir, Clock& clock)>;
+  struct Case {
+    const char* name;
+    Archive archive;
+  };
+  const Case cases[] = {
+      {"copy",
+       [](const TempFolder& dir, Clock& clock) {
+         return ArchiveCopy(dir / "Logs", "InkKey.xml", dir / "source.xml", true, clock);
+       }},
+      {"append, first of its second",
+       [](const TempFolder& dir, Clock& clock) {
+         return ArchiveAppend(dir / "Logs", "log.html", dir / "source.xml", clock);
+       }},
+      {"append to a copy of the same second",
+       [](const TempFolder& dir, Clock& clock) {
+         return FileSystem::System().WriteBytes(dir / "Logs/20260315_140509_log.html", "earlier;",
+                                                false) &&
+                ArchiveAppend(dir / "Logs", "log.html", dir / "source.xml", clock);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    FakeClock clock(kNow);
+    ASSERT_TRUE(FileSystem::System().CreateFolder(dir / "Logs"));
+    ASSERT_TRUE(FileSystem::System().WriteBytes(dir / "source.xml", "every byte counts", false));
+    test::FaultInjectingFileSystem files;
+    FileSystem::ScopedUse use(files);
+    files.Add({.operation = test::FileOperation::Write, .pattern = "*/Logs/*"});
+
+    EXPECT_FALSE(c.archive(dir, clock));
+    EXPECT_EQ(FileSystem::System().ReadBytes(dir / "source.xml").value_or(""), "every byte counts");
+    files.Heal();
+    EXPECT_TRUE(c.archive(dir, clock)) << "the same archive works once there is room";
+  }
 }
 
 TEST(ArchiveCopyTest, PruningDeletesOnlyDatedCopiesOlderThanTenDays) {

@@ -4,6 +4,8 @@
 
 #include "JobFiles.h"
 #include "documents/InkKeyJob.h"
+#include "documents/SelectJobFile.h"
+#include "platform/FaultInjectingFileSystem.h"
 
 namespace inkbridge {
 namespace {
@@ -499,6 +501,30 @@ TEST_F(JobReaderTest, TextInMemoryIsRefusedForWhatItHoldsAndNeverDeletesAFile) {
       JobReader::LoadSeparationNamesFromText(job, c.text);
       EXPECT_EQ(job.units[0].separationName, "kept");
     }
+  }
+}
+
+TEST_F(JobReaderTest, AJobFileThatVanishesAfterItWasChosenLeavesTheJobAlone) {
+  test::FaultInjectingFileSystem files;
+  FileSystem::ScopedUse use(files);
+  files.Vanish("*/presets/job.xml");
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(files_.path("presets")));
+  const JobFolders folders{files_.path("presets"), files_.path("keys"), ""};
+  for (const JobVariant& variant : {JobVariant::ManLoopLink(), JobVariant::ManWin()}) {
+    SCOPED_TRACE(variant.name);
+    files_.Write("presets/job.xml", JobXml(JobSide{Separations("F", 2, "0.5")}, std::nullopt));
+    const JobFileChoice choice =
+        SelectJobFile(SelectionVariant::Kba(), folders, true, files_.clock());
+    ASSERT_EQ(choice.name, "job.xml");
+
+    InkKeyJob job = MakeJob(variant, Settings(2, 2));
+    job.units[0].separationName = "kept";
+    job.units[0].keyCount = 3;
+    EXPECT_EQ(job.LoadJob(choice.path, error_), 0);
+    EXPECT_EQ(error_, variant.reportsErrors ? "Load - get string file empty!" : "");
+    EXPECT_EQ(job.units[0].separationName, "kept");
+    EXPECT_EQ(job.units[0].keyCount, 3);
+    EXPECT_FALSE(FileSystem::Current().Exists(choice.path));
   }
 }
 

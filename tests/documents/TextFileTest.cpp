@@ -10,9 +10,12 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "TempFolder.h"
+#include "platform/FaultInjectingFileSystem.h"
 #include "platform/FileSystem.h"
+#include "platform/IniFile.h"
 
 namespace inkbridge {
 namespace {
@@ -94,6 +97,57 @@ TEST(TextFileTest, FullDiskKeepsTheOldFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must report failure";
   EXPECT_EQ(FileSystem::Current().ReadBytes(target).value_or(""), "old");
   EXPECT_FALSE(FileSystem::Current().Exists(dir / "keys.sil"));
+}
+
+TEST(TextFileTest, AFailedStepOfAReplacingWriteKeepsTheOldFileAndLeavesNoTemporary) {
+  // Both writers that replace a file through a temporary beside it.
+  struct Writer {
+    const char* name;
+    const char* temporary;
+    std::function<bool(const std::string& path, const std::string& text)> write;
+  };
+  const Writer writers[] = {
+      {"text file", "keys.sil",
+       [](const std::string& path, const std::string& text) {
+         return TextFile::WriteFileViaTemp(path, text) == 1;
+       }},
+      {"INI file", "keys.xml.tmp",
+       [](const std::string& path, const std::string& text) {
+         return IniFile::FromText(path, text).Flush();
+       }},
+  };
+  struct Fault {
+    const char* name;
+    test::FileFault fault;
+    bool written;
+  };
+  const Fault faults[] = {
+      {"full disk", {.operation = test::FileOperation::Write}, false},
+      {"failed rename", {.operation = test::FileOperation::Rename}, false},
+      {"rename onto the target",
+       {.operation = test::FileOperation::Rename, .pattern = "*/keys.xml"},
+       false},
+      {"full disk elsewhere",
+       {.operation = test::FileOperation::Write, .pattern = "*/other/*"},
+       true},
+  };
+  const std::string oldText = "[Keys]\r\nUnit1=old\r\n";
+  const std::string newText = "[Keys]\r\nUnit1=new, longer than before\r\n";
+  for (const Writer& writer : writers) {
+    for (const Fault& f : faults) {
+      SCOPED_TRACE(std::string(writer.name) + ", " + f.name);
+      TempFolder dir;
+      const std::string target = dir / "keys.xml";
+      ASSERT_TRUE(FileSystem::System().WriteBytes(target, oldText, false));
+      test::FaultInjectingFileSystem files;
+      FileSystem::ScopedUse use(files);
+      files.Add(f.fault);
+
+      EXPECT_EQ(writer.write(target, newText), f.written);
+      EXPECT_EQ(FileSystem::System().ReadBytes(target).value_or(""), f.written ? newText : oldText);
+      EXPECT_FALSE(FileSystem::System().Exists(dir / writer.temporary));
+    }
+  }
 }
 
 TEST(TextFileTest, ReadWholeFileWaitsAndReads) {
