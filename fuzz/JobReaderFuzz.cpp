@@ -1,31 +1,20 @@
-// libFuzzer target: arbitrary bytes as a job file for every console's reader, as a key-status
-// file and as an ink-key template. Nothing may crash or hang, and no key a reader stores may lie
-// outside its console's range.
-#include <unistd.h>
-
+// libFuzzer target: arbitrary bytes as a job's text for every console's reader, as key-status
+// text and as an ink-key template. Nothing may crash or hang, and no key a reader stores may lie
+// outside its console's range. The bytes are read from memory, so no file is written.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "documents/InkKeyJob.h"
 #include "documents/InkKeyWriter.h"
+#include "documents/JobReader.h"
 #include "komori/KomoriProtocol.h"
-#include "platform/FileSystem.h"
 
 namespace {
 
 using namespace inkbridge;
-
-const std::string& JobPath() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() /
-       ("inkbridge-jobfuzz-" + std::to_string(::getpid()) + ".xml"))
-          .string();
-  return path;
-}
 
 std::vector<JobVariant> Variants() {
   std::vector<JobVariant> variants = {JobVariant::ManLoopLink(),      JobVariant::ManWin(),
@@ -57,7 +46,6 @@ void CheckRange(const InkKeyJob& job) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::vector<JobVariant> variants = Variants();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  if (!FileSystem::WriteBytes(JobPath(), bytes)) return 0;
 
   FakeClock clock;
   // The first byte picks the configuration, so that small and odd ones are tried too.
@@ -68,15 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.maxRange = pick & 0x40 ? 255 : 100;
   settings.reverseFrontReceive = settings.reverseBackSend = (pick & 0x20) != 0;
 
+  // Without a key-status file the readers that fall back on the job's own key status take it
+  // from the bytes; the others are given the bytes as key status after the job.
   JobLoadOptions options;
-  options.keyStatusPath = JobPath();
   options.resetDuctorTexts = true;
-  options.deleteOnUnitMismatch = false;
   for (const JobVariant& variant : variants) {
     InkKeyJob job(variant, settings, clock);
     std::string error;
     UnitMismatch mismatch;
-    job.LoadJob(JobPath(), error, options, &mismatch);
+    JobReader::LoadFromText(job, bytes, error, options, JobReadScope{}, &mismatch);
+    job.LoadKeyStatus(bytes, error);
     CheckRange(job);
     std::vector<std::int32_t> keys(InkUnit::kMaxKeyEntries);
     for (int unit = 0; unit < InkKeyJob::kUnitCount; ++unit) job.GetUnitKeys(unit, keys);
@@ -85,12 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The readers and writers that do not depend on the console, once each.
   std::string error;
   InkKeyJob manWin(JobVariant::ManWin(), settings, clock);
-  manWin.LoadJobValues(JobPath(), error);
-  manWin.LoadColourSequence(JobPath(), error, true);
+  JobReader::LoadFromText(manWin, bytes, error, {}, JobReadScope::JobValues(), nullptr);
+  JobReader::LoadFromText(manWin, bytes, error, {}, JobReadScope::ColourSequence(true), nullptr);
   CheckRange(manWin);
-  manWin.LoadSeparationNames(JobPath());
+  JobReader::LoadSeparationNamesFromText(manWin, bytes);
   InkKeyJob kba(JobVariant::Kba(), settings, clock);
-  kba.LoadJob(JobPath(), error, options);
+  JobReader::LoadFromText(kba, bytes, error, options, JobReadScope{}, nullptr);
   kba.LoadKeyStatus(bytes, error);
   (void)kba.DumpJobComparison();
   (void)InkKeyWriter::Build(kba, std::string(bytes));

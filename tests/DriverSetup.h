@@ -43,16 +43,17 @@ class DriverSetup {
  public:
   DriverSetup() {
     const std::string app = root / "app";
-    FileSystem::CreateFolders(app + "/Templates");
-    FileSystem::CreateFolders(app + "/Logs");
-    FileSystem::CreateFolders(app + "/demo");
-    FileSystem::CopyFile(std::string(INKBRIDGE_SOURCE_DIR) + "/Templates/CVL_template.XML",
-                         app + "/Templates/CVL_template.XML");
-    FileSystem::CopyFile(std::string(INKBRIDGE_SOURCE_DIR) + "/demo/inkkeys.xml",
-                         app + "/demo/inkkeys.xml");
+    FileSystem::Current().CreateFolders(app + "/Templates");
+    FileSystem::Current().CreateFolders(app + "/Logs");
+    FileSystem::Current().CreateFolders(app + "/demo");
+    FileSystem::Current().CopyFile(
+        std::string(INKBRIDGE_SOURCE_DIR) + "/Templates/CVL_template.XML",
+        app + "/Templates/CVL_template.XML");
+    FileSystem::Current().CopyFile(std::string(INKBRIDGE_SOURCE_DIR) + "/demo/inkkeys.xml",
+                                   app + "/demo/inkkeys.xml");
     folders = {app, root / "appdata", "/NR/Test/"};
     for (const char* name : {"preset", "keysrcv", "scanrcv", "commands", "sync"}) {
-      FileSystem::CreateFolders(root / ("x/" + std::string(name)));
+      FileSystem::Current().CreateFolders(root / ("x/" + std::string(name)));
     }
     config.SetPathPresetRCV(root / "x/preset");
     config.SetPathLoopKeysRCV(root / "x/keysrcv");
@@ -69,8 +70,8 @@ class DriverSetup {
   // Writes a file below the temporary folder and gives its full path.
   std::string Put(const std::string& path, const std::string& text) const {
     const std::string full = root / path;
-    FileSystem::CreateFolders(FileSystem::Parent(full));
-    FileSystem::WriteBytes(full, text);
+    FileSystem::Current().CreateFolders(FileSystem::Parent(full));
+    FileSystem::Current().WriteBytes(full, text);
     return full;
   }
 
@@ -78,8 +79,9 @@ class DriverSetup {
   std::string LoggedText() const {
     std::string all;
     const std::string folder = root / "app/Logs";
-    for (const auto& file : FileSystem::List(folder, "*logLOOP.html")) {
-      auto bytes = FileSystem::ReadBytes(FileSystem::Join(folder, file.name)).value_or("");
+    for (const auto& file : FileSystem::Current().List(folder, "*logLOOP.html")) {
+      auto bytes =
+          FileSystem::Current().ReadBytes(FileSystem::Join(folder, file.name)).value_or("");
       for (const auto& record : LogDecoder::Decode(bytes, true).records) {
         all += LogDecoder::PlainText(record.html) + "\n";
       }

@@ -29,9 +29,9 @@ std::string ReadSuiteFile(const std::string& path, std::string_view copyName,
   if (locations.readOnly) return TextFile::ReadWholeFile(path, clock);
   std::string copy = FileSystem::Join(FileSystem::Parent(path), copyName);
   // A copy left from an earlier run must not stand in for a file that is gone.
-  if (!FileSystem::CopyFile(path, copy, true)) return std::string();
+  if (!FileSystem::Current().CopyFile(path, copy, true)) return std::string();
   std::string text = TextFile::ReadWholeFile(copy, clock);
-  FileSystem::DeleteFile(copy);
+  FileSystem::Current().DeleteFile(copy);
   return text;
 }
 
@@ -171,7 +171,7 @@ void ConfigImport::Run(LoopConfig& config, const ConfigLocations& locations, Clo
   ResolvePaths(config, locations.applicationData);
 
   report.pressConnectionPath = PressConnectionPath(locations);
-  report.pressConnectionFound = FileSystem::IsFile(report.pressConnectionPath);
+  report.pressConnectionFound = FileSystem::Current().IsFile(report.pressConnectionPath);
   std::string text =
       ReadSuiteFile(report.pressConnectionPath, "pressconnection.sil", locations, clock);
   XmlNode root;

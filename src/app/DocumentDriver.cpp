@@ -166,7 +166,7 @@ bool DocumentDriver::StoreCurrentFiles() {
   if (!text) return Fail(kTemplateProblem);
   for (const std::string& path :
        {folders_.CurrentJobFile(), FileSystem::Join(keysFolder, kCurrentKeysName)}) {
-    FileSystem::CreateFolders(FileSystem::Parent(path));
+    FileSystem::Current().CreateFolders(FileSystem::Parent(path));
     if (TextFile::WriteFileViaTemp(path, *text) != 1) return Fail("could not write " + path);
   }
   return true;
@@ -177,7 +177,7 @@ bool DocumentDriver::WriteReadBackFile() {
   TakeSettings();
   const std::string folder = folders_.Configured(config_.GetPathLoopKeysSND());
   if (folder.empty()) return Fail("no folder is configured for PathLoopKeysSND");
-  FileSystem::CreateFolders(folder);
+  FileSystem::Current().CreateFolders(folder);
   if (job_.WriteKeys(FileSystem::Join(folder, kReadBackName), folders_.TemplateFile(),
                      folders_.LogsFolder()) != 1) {
     return Fail(kTemplateProblem);
@@ -196,7 +196,7 @@ bool DocumentDriver::OpenLink() {
 
 void DocumentDriver::ReloadLastJob() {
   const std::string path = folders_.PresetHistoryFile();
-  if (!FileSystem::Exists(path)) return;  // nothing sent yet: the job model stays empty
+  if (!FileSystem::Current().Exists(path)) return;  // nothing sent yet: the job model stays empty
   TakeSettings();
   JobLoadOptions options;
   options.keyStatusPath = KeyStatusPath();

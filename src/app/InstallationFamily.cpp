@@ -49,7 +49,7 @@ InstallationFamily InstallationFamily::Detect(std::string_view applicationFolder
                                               std::string& reason) {
   std::vector<const FamilyRow*> present;
   for (const auto& row : Rows()) {
-    if (FileSystem::IsFile(FileSystem::Join(applicationFolder, row.iniFile)))
+    if (FileSystem::Current().IsFile(FileSystem::Join(applicationFolder, row.iniFile)))
       present.push_back(&row);
   }
   if (present.size() == 1) {

@@ -51,8 +51,8 @@ bool LoopApp::Prepare(std::string& reason) {
   applicationData_ = options_.specialFolders.Path(SpecialFolder::ApplicationData);
   suiteDataFolder_ = SuiteDataFolder::Locate(applicationData_);
   titleSuffix_ = std::string(" - v") + kVersionText;
-  applicationFolder_ =
-      options_.applicationFolder.empty() ? FileSystem::CurrentFolder() : options_.applicationFolder;
+  applicationFolder_ = options_.applicationFolder.empty() ? FileSystem::Current().CurrentFolder()
+                                                          : options_.applicationFolder;
   if (!InstallationFamily::Choose(options_.family, applicationFolder_, family_, familyReason_)) {
     reason = familyReason_;
     return false;
@@ -77,19 +77,19 @@ bool LoopApp::Start(std::string& reason) {
 }
 
 void LoopApp::CreateFolders() {
-  FileSystem::CreateFolders(applicationFolder_);
-  FileSystem::CreateFolder(logsFolder());
+  FileSystem::Current().CreateFolders(applicationFolder_);
+  FileSystem::Current().CreateFolder(logsFolder());
 }
 
 void LoopApp::WriteVersionFile() {
   constexpr std::string_view kPrefix = "APPVERSION_";
-  for (const auto& entry : FileSystem::List(logsFolder(), "*.txt")) {
+  for (const auto& entry : FileSystem::Current().List(logsFolder(), "*.txt")) {
     if (!entry.isDirectory && entry.name.size() >= kPrefix.size() &&
         CaselessCompare::Equal(std::string_view(entry.name).substr(0, kPrefix.size()), kPrefix)) {
-      FileSystem::DeleteFile(FileSystem::Join(logsFolder(), entry.name));
+      FileSystem::Current().DeleteFile(FileSystem::Join(logsFolder(), entry.name));
     }
   }
-  FileSystem::WriteBytes(logsFolder() + "/AppVersion_" + kVersionText + ".txt", "");
+  FileSystem::Current().WriteBytes(logsFolder() + "/AppVersion_" + kVersionText + ".txt", "");
 }
 
 // The first verb on the command line decides; options may stand before it. No verb is "run".

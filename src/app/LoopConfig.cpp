@@ -168,8 +168,9 @@ std::string LoopConfig::OptimizedTransferPath(std::string_view applicationFolder
 int LoopConfig::ReadOptimizedTransfer(std::string_view applicationFolder) {
   constexpr std::string_view kOpen = "<OPTIMIZED_TRANSFER>";
   constexpr std::string_view kClose = "</OPTIMIZED_TRANSFER>";
-  std::string text =
-      FileSystem::ReadBytes(OptimizedTransferPath(applicationFolder)).value_or(std::string());
+  std::string text = FileSystem::Current()
+                         .ReadBytes(OptimizedTransferPath(applicationFolder))
+                         .value_or(std::string());
   optimizedTransfer_ = 0;
   auto open = text.find(kOpen);
   if (open != std::string::npos) {

@@ -267,8 +267,8 @@ void MainDialog::WriteJob(const JobFound& job) {
   const std::string commands = Folder(config_.GetPathCommands());
   if (result == 0) {
     lastTransferTime_ = NowSeconds();
-    FileSystem::CreateFolders(Folder(config_.GetPathLoopKeysSND()));
-    FileSystem::CopyFile(job.path, folders_.PresetHistoryFile());
+    FileSystem::Current().CreateFolders(Folder(config_.GetPathLoopKeysSND()));
+    FileSystem::Current().CopyFile(job.path, folders_.PresetHistoryFile());
   } else {
     Log(driver_.ErrorText().empty() ? "Writing to the console failed" : driver_.ErrorText(), kRed);
   }
@@ -281,7 +281,7 @@ void MainDialog::WriteJob(const JobFound& job) {
       if (result != 0) outcome.restartText = driver_.RestartRequest();
       StatusFile::WriteForSystem(commands, profile_.system, outcome, clock_);
     }
-    FileSystem::DeleteFile(job.path);
+    FileSystem::Current().DeleteFile(job.path);
   }
 
   if (profile_.komori && running_) loop_.SetTimer(profile_.timerId, profile_.periodMs);
@@ -315,7 +315,7 @@ void MainDialog::SynchronizeWithFile(const JobFound& job) {
     if (touchscreenMode == kTouchscreenKeys)
       StartTouchscreen("F10: Save color data to the jobcard!");
   }
-  FileSystem::DeleteFile(job.path);
+  FileSystem::Current().DeleteFile(job.path);
   loop_.Send(kMsgTransferBusy, 0);
 }
 
@@ -365,7 +365,7 @@ void MainDialog::AnswerReadBack(bool isSynchronize) {
       shell_.SetTitle(BaseTitle());
     }
     if (isSynchronize) {
-      FileSystem::DeleteFile(SynchronizeFile());
+      FileSystem::Current().DeleteFile(SynchronizeFile());
     } else {
       MoveScanRequestOn();
     }
@@ -375,7 +375,7 @@ void MainDialog::AnswerReadBack(bool isSynchronize) {
     Log(driver_.ErrorText().empty() ? "Reading from the console failed" : driver_.ErrorText(),
         kRed);
     ClearFolder(Folder(config_.GetPathScanRCV()), true);
-    if (isSynchronize) FileSystem::DeleteFile(SynchronizeFile());
+    if (isSynchronize) FileSystem::Current().DeleteFile(SynchronizeFile());
     ReportRestartRequest();
   }
 
@@ -387,11 +387,11 @@ void MainDialog::AnswerReadBack(bool isSynchronize) {
 void MainDialog::AnswerFromStoredKeys(bool isSynchronize) {
   if (isSynchronize) {
     Log("Fast Sync!", kBlack);
-    FileSystem::DeleteFile(SynchronizeFile());
+    FileSystem::Current().DeleteFile(SynchronizeFile());
     return;
   }
-  FileSystem::DeleteFile(ScanSndFile());
-  FileSystem::MoveFile(ScanRcvFile(), ScanSndFile());
+  FileSystem::Current().DeleteFile(ScanSndFile());
+  FileSystem::Current().MoveFile(ScanRcvFile(), ScanSndFile());
   clock_.SleepMs(10);
   ArchiveCopy(LogsFolder(), "Scan.xml", ScanSndFile(), false, clock_);
 }
@@ -399,9 +399,9 @@ void MainDialog::AnswerFromStoredKeys(bool isSynchronize) {
 void MainDialog::MoveScanRequestOn() {
   clock_.SleepMs(10);
   ArchiveCopy(LogsFolder(), "Scan.xml", ScanRcvFile(), false, clock_);
-  FileSystem::CreateFolders(Folder(config_.GetPathScanSND()));
-  FileSystem::DeleteFile(ScanSndFile());
-  FileSystem::MoveFile(ScanRcvFile(), ScanSndFile());
+  FileSystem::Current().CreateFolders(Folder(config_.GetPathScanSND()));
+  FileSystem::Current().DeleteFile(ScanSndFile());
+  FileSystem::Current().MoveFile(ScanRcvFile(), ScanSndFile());
 }
 
 void MainDialog::ResetLinkWhenDue() {

@@ -205,7 +205,7 @@ void MainDialog::SynchroniseNow() {
       break;
     case SyncNow::kAskTheLoop: {
       const std::string commands = Folder(config_.GetPathCommands());
-      FileSystem::CreateFolders(commands);
+      FileSystem::Current().CreateFolders(commands);
       if (TextFile::WriteFileViaTemp(SynchronizeFile(), "my") != 1) {
         Log("could not write " + SynchronizeFile(), kRed);
       }

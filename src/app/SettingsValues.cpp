@@ -72,7 +72,7 @@ std::string SettingsValues::Problem(const AppFolders& folders,
   for (const Folder& f : list) {
     if (f.value->empty()) return std::string("No folder is given for ") + f.name;
     const std::string path = folders.Configured(*f.value);
-    if (!FileSystem::IsDirectory(path)) {
+    if (!FileSystem::Current().IsDirectory(path)) {
       return std::string("The folder for ") + f.name + " does not exist: " + path;
     }
   }

@@ -25,7 +25,7 @@ std::string SuiteDataFolder::InstallationName(std::string_view versionText) {
 
 SuiteDataFolder SuiteDataFolder::Locate(std::string_view applicationData) {
   SuiteDataFolder folder;
-  auto text = FileSystem::ReadBytes(VersionFilePath(applicationData));
+  auto text = FileSystem::Current().ReadBytes(VersionFilePath(applicationData));
   if (!text) return folder;
   std::string name = InstallationName(*text);
   // A name with a separator would lead out of the suite's folders.

@@ -84,7 +84,7 @@ void Bridge::StartWatchers() {
         config.GetPathCommands(), config.GetPathSynchronize()}) {
     std::string path = folders_.Configured(folder);
     if (path.empty()) continue;
-    FileSystem::CreateFolders(path);
+    FileSystem::Current().CreateFolders(path);
     entries.push_back(WatchEntry::Folder(path, "*.xml", kMsgRunTickNow, kJobFolderSettleMs));
   }
   // The suite's settings are read again on the loop thread, once the file has settled: the

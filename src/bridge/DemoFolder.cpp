@@ -45,7 +45,7 @@ bool DemoFolder::Create(const DemoFiles& files, std::string& reason) const {
                            "suite/appdata",
                            "dev"};
   for (const char* f : folders) {
-    if (!FileSystem::CreateFolders(Path(f))) {
+    if (!FileSystem::Current().CreateFolders(Path(f))) {
       reason = "cannot create " + Path(f);
       return false;
     }
@@ -61,7 +61,7 @@ bool DemoFolder::Create(const DemoFiles& files, std::string& reason) const {
                          // The last job sent to the press: its units are the ones read back.
                          {"Templates/CVL_PresetHistory.xml", files.preset}};
   for (const auto& out : outputs) {
-    if (!FileSystem::WriteBytes(Path(out.name), out.text)) {
+    if (!FileSystem::Current().WriteBytes(Path(out.name), out.text)) {
       reason = "cannot write " + Path(out.name);
       return false;
     }

@@ -137,7 +137,8 @@ int RelaySwitchBox::Send(std::string_view command) {
   if (!InUse()) return 1;
   bool running = EnsureCompanionRuns();
   int written = 0;
-  if (!settings_.commandFolder.empty() && FileSystem::CreateFolders(settings_.commandFolder)) {
+  if (!settings_.commandFolder.empty() &&
+      FileSystem::Current().CreateFolders(settings_.commandFolder)) {
     written = TextFile::WriteFileViaTemp(
         FileSystem::Join(settings_.commandFolder, kCommandFileName), CommandFileText(command));
   }

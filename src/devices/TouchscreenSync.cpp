@@ -97,7 +97,7 @@ bool TouchscreenSync::Pause(std::int64_t ms) {
 
 void TouchscreenSync::Trace(const char* name, const std::string& text) const {
   if (traceFolder_.empty()) return;
-  FileSystem::WriteBytes(FileSystem::Join(traceFolder_, name), text + "\n");
+  FileSystem::Current().WriteBytes(FileSystem::Join(traceFolder_, name), text + "\n");
 }
 
 void TouchscreenSync::RunScripted(const TouchscreenRun& run) {

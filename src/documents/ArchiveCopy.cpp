@@ -35,34 +35,35 @@ std::string ArchiveName(const BrokenDownTime& t, std::string_view baseName) {
 void PruneArchive(std::string_view folder, Clock& clock) {
   const BrokenDownTime limit = clock.LocalAt(clock.NowMs() - kTenDaysMs);
   const long limitDate = limit.year * 10000L + limit.month * 100L + limit.day;
-  for (const auto& entry : FileSystem::List(folder, "*")) {
+  for (const auto& entry : FileSystem::Current().List(folder, "*")) {
     if (entry.isDirectory) continue;
     long date = DatePrefix(entry.name);
-    if (date >= 1 && date < limitDate) FileSystem::DeleteFile(FileSystem::Join(folder, entry.name));
+    if (date >= 1 && date < limitDate)
+      FileSystem::Current().DeleteFile(FileSystem::Join(folder, entry.name));
   }
 }
 
 bool ArchiveCopy(std::string_view folder, std::string_view baseName, std::string_view sourcePath,
                  bool prune, Clock& clock) {
   if (prune) PruneArchive(folder, clock);
-  if (sourcePath.empty() || !FileSystem::IsFile(sourcePath)) return false;
+  if (sourcePath.empty() || !FileSystem::Current().IsFile(sourcePath)) return false;
   const std::string target = FileSystem::Join(folder, ArchiveName(clock.Local(), baseName));
-  bool copied = FileSystem::CopyFile(sourcePath, target, true);
+  bool copied = FileSystem::Current().CopyFile(sourcePath, target, true);
   clock.SleepMs(50);
   return copied;
 }
 
 bool ArchiveAppend(std::string_view folder, std::string_view baseName, std::string_view sourcePath,
                    Clock& clock) {
-  if (sourcePath.empty() || !FileSystem::IsFile(sourcePath)) return false;
+  if (sourcePath.empty() || !FileSystem::Current().IsFile(sourcePath)) return false;
   const std::string target = FileSystem::Join(folder, ArchiveName(clock.Local(), baseName));
   bool copied = false;
-  if (FileSystem::IsFile(target)) {
-    auto earlier = FileSystem::ReadBytes(target);
-    auto added = FileSystem::ReadBytes(sourcePath);
-    copied = earlier && added && FileSystem::WriteBytes(target, *earlier + *added);
+  if (FileSystem::Current().IsFile(target)) {
+    auto earlier = FileSystem::Current().ReadBytes(target);
+    auto added = FileSystem::Current().ReadBytes(sourcePath);
+    copied = earlier && added && FileSystem::Current().WriteBytes(target, *earlier + *added);
   } else {
-    copied = FileSystem::CopyFile(sourcePath, target, true);
+    copied = FileSystem::Current().CopyFile(sourcePath, target, true);
   }
   clock.SleepMs(50);
   return copied;

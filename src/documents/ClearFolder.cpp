@@ -12,8 +12,9 @@ int DeleteMatching(std::string_view folderName, const std::string& pattern) {
   if (folderName.empty()) return 0;
   const std::string folder(folderName);
   int deleted = 0;
-  for (const FolderEntry& entry : FileSystem::List(folder, pattern)) {
-    if (!entry.isDirectory && FileSystem::DeleteFile(folder + "/" + entry.name)) ++deleted;
+  for (const FolderEntry& entry : FileSystem::Current().List(folder, pattern)) {
+    if (!entry.isDirectory && FileSystem::Current().DeleteFile(folder + "/" + entry.name))
+      ++deleted;
   }
   return deleted;
 }

@@ -9,7 +9,7 @@ namespace inkbridge {
 namespace {
 
 bool HasFile(std::string_view folder, const char* name) {
-  return !folder.empty() && FileSystem::IsFile(std::string(folder) + "/" + name);
+  return !folder.empty() && FileSystem::Current().IsFile(std::string(folder) + "/" + name);
 }
 
 }  // namespace

@@ -12,10 +12,10 @@ bool IsNewer(const FolderEntry& a, const FolderEntry& b) {
 }
 
 void DeleteJobFile(const std::string& folder, const std::string& name) {
-  FileSystem::DeleteFile(folder + "/" + name);
+  FileSystem::Current().DeleteFile(folder + "/" + name);
   const std::string base = folder + "/" + name.substr(0, name.size() - 4);
-  FileSystem::DeleteFile(base + ".png");
-  FileSystem::DeleteFile(base + "_back.png");
+  FileSystem::Current().DeleteFile(base + ".png");
+  FileSystem::Current().DeleteFile(base + "_back.png");
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ void DeleteJobFile(const std::string& folder, const std::string& name) {
 std::string FindNewestJobFile(std::string_view folderName, const JobFileScan& scan) {
   if (folderName.empty()) return {};
   const std::string folder(folderName);
-  const std::vector<FolderEntry> entries = FileSystem::List(folder, scan.pattern);
+  const std::vector<FolderEntry> entries = FileSystem::Current().List(folder, scan.pattern);
   const FolderEntry* newest = nullptr;
   for (const FolderEntry& entry : entries) {
     if (!scan.IsJobFile(entry)) continue;

@@ -41,19 +41,12 @@ int InkKeyJob::LoadJob(std::string_view path, std::string& error, const JobLoadO
 }
 
 int InkKeyJob::LoadJobValues(std::string_view path, std::string& error) {
-  JobReadScope scope;
-  scope.namesAndFlags = false;
-  scope.keyStatus = false;
-  return JobReader::Load(*this, path, error, JobLoadOptions{}, scope, nullptr);
+  return JobReader::Load(*this, path, error, JobLoadOptions{}, JobReadScope::JobValues(), nullptr);
 }
 
 int InkKeyJob::LoadColourSequence(std::string_view path, std::string& error, bool withValues) {
-  JobReadScope scope;
-  scope.previews = false;
-  scope.sweepsAndValues = withValues;
-  scope.keyStatus = false;
-  scope.nearestRounding = true;
-  return JobReader::Load(*this, path, error, JobLoadOptions{}, scope, nullptr);
+  return JobReader::Load(*this, path, error, JobLoadOptions{},
+                         JobReadScope::ColourSequence(withValues), nullptr);
 }
 
 void InkKeyJob::LoadSeparationNames(std::string_view path) {

@@ -72,15 +72,9 @@ struct JobTree {
   }
 };
 
-// Reads and parses the file; on failure says why (when the console reports it) and returns false.
-bool ReadTree(const InkKeyJob& job, std::string_view path, std::string* error, std::string& text,
-              JobTree& tree) {
+// Parses a job's text; on failure says why (when the console reports it) and returns false.
+bool ParseTree(const InkKeyJob& job, std::string_view text, std::string* error, JobTree& tree) {
   const bool reports = error != nullptr && job.variant().reportsErrors;
-  if (path.empty()) {
-    if (reports) error->insert(0, kPathMissing);
-    return false;
-  }
-  text = TextFile::ReadWholeFile(path, job.clock());
   if (text.empty()) {
     if (reports) error->insert(0, kFileEmpty);
     return false;
@@ -95,6 +89,17 @@ bool ReadTree(const InkKeyJob& job, std::string_view path, std::string* error, s
   tree.frontCount = tree.front != nullptr ? static_cast<int>(tree.front->GetChildCount()) : 0;
   tree.backCount = tree.back != nullptr ? static_cast<int>(tree.back->GetChildCount()) : 0;
   return true;
+}
+
+// Reads and parses the file; on failure says why (when the console reports it) and returns false.
+bool ReadTree(const InkKeyJob& job, std::string_view path, std::string* error, std::string& text,
+              JobTree& tree) {
+  if (path.empty()) {
+    if (error != nullptr && job.variant().reportsErrors) error->insert(0, kPathMissing);
+    return false;
+  }
+  text = TextFile::ReadWholeFile(path, job.clock());
+  return ParseTree(job, text, error, tree);
 }
 
 std::string PreviewUrl(const JobTree& tree, std::string_view side, const JobVariant& variant) {
@@ -169,21 +174,16 @@ void ReadKeyStatus(InkKeyJob& job, const JobLoadOptions& options, std::string_vi
   job.LoadKeyStatus(text, error);
 }
 
-}  // namespace
-
-int JobReader::Load(InkKeyJob& job, std::string_view path, std::string& error,
-                    const JobLoadOptions& options, const JobReadScope& scope,
-                    UnitMismatch* mismatch) {
-  error.clear();
+// Takes a parsed job into the units. path is the file the text came from, empty for text that
+// came from memory.
+int LoadTree(InkKeyJob& job, const JobTree& tree, std::string_view text, std::string_view path,
+             std::string& error, const JobLoadOptions& options, const JobReadScope& scope,
+             UnitMismatch* mismatch) {
   const JobVariant& variant = job.variant();
   const JobSettings& settings = job.settings();
-  std::string text;
-  JobTree tree;
-  if (!ReadTree(job, path, &error, text, tree)) return 0;
-
   if (variant.checksUnitCount && tree.frontCount + tree.backCount != settings.units) {
     // The suite must send this job again for this press; the caller has archived it.
-    if (options.deleteOnUnitMismatch) FileSystem::DeleteFile(path);
+    if (options.deleteOnUnitMismatch && !path.empty()) FileSystem::Current().DeleteFile(path);
     error.insert(0, "F-" + std::to_string(tree.frontCount) + "; B-" +
                         std::to_string(tree.backCount) + "; U-" + std::to_string(settings.units));
     if (mismatch != nullptr) *mismatch = UnitMismatch{tree.frontCount, tree.backCount, settings.units};
@@ -245,10 +245,7 @@ int JobReader::Load(InkKeyJob& job, std::string_view path, std::string& error,
   return 1;
 }
 
-void JobReader::LoadSeparationNames(InkKeyJob& job, std::string_view path) {
-  std::string text;
-  JobTree tree;
-  if (!ReadTree(job, path, nullptr, text, tree)) return;
+void TakeSeparationNames(InkKeyJob& job, const JobTree& tree) {
   job.frontUnitCount = tree.frontCount;
   for (int i = 0; i < job.settings().units; ++i) {
     const XmlNode* separation = tree.Separation(i);
@@ -256,6 +253,54 @@ void JobReader::LoadSeparationNames(InkKeyJob& job, std::string_view path) {
         separation != nullptr ? separation->GetAttributeValue("Separation") : std::string();
     job.units[i].used = 1;
   }
+}
+
+}  // namespace
+
+JobReadScope JobReadScope::JobValues() {
+  JobReadScope scope;
+  scope.namesAndFlags = false;
+  scope.keyStatus = false;
+  return scope;
+}
+
+JobReadScope JobReadScope::ColourSequence(bool withValues) {
+  JobReadScope scope;
+  scope.previews = false;
+  scope.sweepsAndValues = withValues;
+  scope.keyStatus = false;
+  scope.nearestRounding = true;
+  return scope;
+}
+
+int JobReader::Load(InkKeyJob& job, std::string_view path, std::string& error,
+                    const JobLoadOptions& options, const JobReadScope& scope,
+                    UnitMismatch* mismatch) {
+  error.clear();
+  std::string text;
+  JobTree tree;
+  if (!ReadTree(job, path, &error, text, tree)) return 0;
+  return LoadTree(job, tree, text, path, error, options, scope, mismatch);
+}
+
+int JobReader::LoadFromText(InkKeyJob& job, std::string_view text, std::string& error,
+                            const JobLoadOptions& options, const JobReadScope& scope,
+                            UnitMismatch* mismatch) {
+  error.clear();
+  JobTree tree;
+  if (!ParseTree(job, text, &error, tree)) return 0;
+  return LoadTree(job, tree, text, std::string_view(), error, options, scope, mismatch);
+}
+
+void JobReader::LoadSeparationNames(InkKeyJob& job, std::string_view path) {
+  std::string text;
+  JobTree tree;
+  if (ReadTree(job, path, nullptr, text, tree)) TakeSeparationNames(job, tree);
+}
+
+void JobReader::LoadSeparationNamesFromText(InkKeyJob& job, std::string_view text) {
+  JobTree tree;
+  if (ParseTree(job, text, nullptr, tree)) TakeSeparationNames(job, tree);
 }
 
 }  // namespace inkbridge

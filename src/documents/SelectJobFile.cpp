@@ -15,10 +15,10 @@ constexpr std::int64_t kStableSizeCheckMs = 200;
 // True once two consecutive checks find the same size; a file that is missing at a check or still
 // changing after the last check is not ready.
 bool SizeSettles(const std::string& path, Clock& clock) {
-  std::optional<std::uint64_t> last = FileSystem::Size(path);
+  std::optional<std::uint64_t> last = FileSystem::Current().Size(path);
   for (int check = 2; last && check <= kStableSizeChecks; ++check) {
     clock.SleepMs(kStableSizeCheckMs);
-    std::optional<std::uint64_t> size = FileSystem::Size(path);
+    std::optional<std::uint64_t> size = FileSystem::Current().Size(path);
     if (size && *size == *last) return true;
     last = size;
   }
@@ -26,7 +26,7 @@ bool SizeSettles(const std::string& path, Clock& clock) {
 }
 
 std::string FirstJobFile(const std::string& folder, const JobFileScan& scan) {
-  for (const FolderEntry& entry : FileSystem::List(folder, scan.pattern)) {
+  for (const FolderEntry& entry : FileSystem::Current().List(folder, scan.pattern)) {
     if (scan.IsJobFile(entry)) return entry.name;
   }
   return {};
@@ -48,7 +48,7 @@ JobFileChoice Take(const FolderPick& rule, const std::string& folder, Clock& clo
       break;
     case JobPick::kNamed:
       choice.path = folder + "\\" + std::string(rule.fileName);
-      if (FileSystem::IsFile(choice.path)) choice.name = std::string(rule.fileName);
+      if (FileSystem::Current().IsFile(choice.path)) choice.name = std::string(rule.fileName);
       break;
   }
   if (!choice.Found()) return {};

@@ -8,7 +8,7 @@ namespace inkbridge {
 std::string TextFile::ReadWholeFile(std::string_view path, Clock& clock) {
   // The suite may have just finished writing; give it a moment to close the file.
   clock.SleepMs(50);
-  return FileSystem::ReadExclusive(path).value_or(std::string());
+  return FileSystem::Current().ReadExclusive(path).value_or(std::string());
 }
 
 std::string TextFile::TemporaryName(std::string_view path) {
@@ -29,14 +29,14 @@ int TextFile::WriteFileViaTemp(std::string_view path, std::string_view text) {
   std::string temporary = TemporaryName(path);
   // A target that already ends in ".sil" must not be its own temporary.
   if (temporary == path) temporary += ".sil";
-  if (FileSystem::IsDirectory(temporary)) return 0;
-  FileSystem::DeleteFile(temporary);
-  if (!FileSystem::WriteBytes(temporary, text, true)) {
-    FileSystem::DeleteFile(temporary);
+  if (FileSystem::Current().IsDirectory(temporary)) return 0;
+  FileSystem::Current().DeleteFile(temporary);
+  if (!FileSystem::Current().WriteBytes(temporary, text, true)) {
+    FileSystem::Current().DeleteFile(temporary);
     return 0;
   }
-  if (!FileSystem::ReplaceFile(temporary, path)) {
-    FileSystem::DeleteFile(temporary);
+  if (!FileSystem::Current().ReplaceFile(temporary, path)) {
+    FileSystem::Current().DeleteFile(temporary);
     return 0;
   }
   return 1;

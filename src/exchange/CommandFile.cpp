@@ -14,9 +14,9 @@ constexpr std::string_view kCommandElement = "nr:command";
 
 std::string CommandFile::Take(std::string_view path, std::int64_t pauseMs, Clock& clock) {
   clock.SleepMs(pauseMs);
-  std::optional<std::string> text = FileSystem::ReadExclusive(path);
+  std::optional<std::string> text = FileSystem::Current().ReadExclusive(path);
   if (!text) return {};
-  FileSystem::DeleteFile(path);
+  FileSystem::Current().DeleteFile(path);
   return *text;
 }
 

@@ -11,7 +11,7 @@ std::string LanguageFolder::Path(std::string_view applicationFolder) {
 std::vector<std::string> LanguageFolder::Files(std::string_view applicationFolder) {
   std::string folder = Path(applicationFolder);
   std::vector<std::string> files;
-  for (const auto& entry : FileSystem::List(folder, "*.xml")) {
+  for (const auto& entry : FileSystem::Current().List(folder, "*.xml")) {
     if (!entry.isDirectory) files.push_back(FileSystem::Join(folder, entry.name));
   }
   return files;

@@ -96,7 +96,7 @@ std::string ActivityLog::Header(const std::string& timestamp) const {
 
 void ActivityLog::DropFile() {
   file_.Close();
-  FileSystem::DeleteFile(FileSystem::Join(LogsFolder(), kLogName));
+  FileSystem::Current().DeleteFile(FileSystem::Join(LogsFolder(), kLogName));
   // A new file has no span open yet; carrying the old colour over would leave its first record
   // closing a span that was never opened, or outside any span.
   currentColour_ = 0;

@@ -18,13 +18,13 @@ LogFollower::LogFollower(std::string path) : path_(std::move(path)) {}
 bool LogFollower::WasReplaced(std::uint64_t size) const {
   if (size < offset_) return true;
   if (head_.empty()) return false;
-  return FileSystem::ReadRange(path_, 0, head_.size()) != head_;
+  return FileSystem::Current().ReadRange(path_, 0, head_.size()) != head_;
 }
 
 LogFollower::Batch LogFollower::Poll(bool atEnd) {
   Batch batch;
-  std::optional<std::uint64_t> size = FileSystem::Size(path_);
-  if (!size || !FileSystem::IsFile(path_)) return batch;
+  std::optional<std::uint64_t> size = FileSystem::Current().Size(path_);
+  if (!size || !FileSystem::Current().IsFile(path_)) return batch;
   if (WasReplaced(*size)) {
     batch.restarted = true;
     batch.skipped += pending_.size();
@@ -34,7 +34,7 @@ LogFollower::Batch LogFollower::Poll(bool atEnd) {
   }
   if (*size > offset_) {
     std::optional<std::string> added =
-        FileSystem::ReadRange(path_, offset_, static_cast<std::size_t>(*size - offset_));
+        FileSystem::Current().ReadRange(path_, offset_, static_cast<std::size_t>(*size - offset_));
     if (!added) return batch;
     offset_ += added->size();
     if (head_.size() < kHeadSize) {

@@ -15,7 +15,7 @@ void AddCheckPortVerb(CLI::App& app, int& exitCode) {
   verb->add_option("N", *port, "Port number, as in the COM1 and COM2 settings")->required();
   verb->callback([port, &exitCode] {
     std::string error;
-    const CommDrvPort checker(FileSystem::CurrentFolder());
+    const CommDrvPort checker(FileSystem::Current().CurrentFolder());
     if (checker.CheckPort(*port, error)) {
       std::cout << SerialDeviceName::ForPort(*port) << ": the port opens\n";
       exitCode = 0;

@@ -59,7 +59,7 @@ int Run(const ConfigVerbOptions& options) {
   const ConfigLocations locations = app.Locations(true);
 
   auto presence = [](const std::string& path) {
-    return FileSystem::IsFile(path) ? std::string("present") : std::string("missing");
+    return FileSystem::Current().IsFile(path) ? std::string("present") : std::string("missing");
   };
   std::printf("Application folder    %s\n", app.applicationFolder().c_str());
   std::printf("Installation family   %s (%s)\n", app.family().OptionName(),
@@ -94,8 +94,8 @@ int Run(const ConfigVerbOptions& options) {
   std::string cockpit = LoopConfig::OptimizedTransferPath(app.applicationFolder());
   int optimized = config.ReadOptimizedTransfer(app.applicationFolder());
   PrintRow("(optimised transfer)", std::to_string(optimized),
-           FileSystem::IsFile(cockpit) ? cockpit + ", read at every loop start"
-                                       : "default (" + cockpit + " missing)");
+           FileSystem::Current().IsFile(cockpit) ? cockpit + ", read at every loop start"
+                                                 : "default (" + cockpit + " missing)");
   PrintRow("(Komori job ids)", config.GetKomoriJobIds().empty() ? "none" : "set", "default");
 
   auto warnings = config.PlaceholderWarnings();

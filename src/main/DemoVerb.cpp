@@ -67,11 +67,12 @@ bool WaitFor(const std::function<bool()>& done) {
 // Drops a file the way the suite should: written under another name, then renamed into place.
 bool Drop(const std::string& path, std::string_view text) {
   const std::string partial = path + ".part";
-  return FileSystem::WriteBytes(partial, text) && FileSystem::ReplaceFile(partial, path);
+  return FileSystem::Current().WriteBytes(partial, text) &&
+         FileSystem::Current().ReplaceFile(partial, path);
 }
 
 std::string TransferResult(const std::string& statusFile) {
-  std::string text = FileSystem::ReadBytes(statusFile).value_or("");
+  std::string text = FileSystem::Current().ReadBytes(statusFile).value_or("");
   XmlNode root;
   if (!root.Load(text)) return {};
   XmlNode* command = root.FindDescendant("nr:command");
@@ -79,7 +80,7 @@ std::string TransferResult(const std::string& statusFile) {
 }
 
 int CountUnits(const std::string& inkKeysFile) {
-  std::string text = FileSystem::ReadBytes(inkKeysFile).value_or("");
+  std::string text = FileSystem::Current().ReadBytes(inkKeysFile).value_or("");
   XmlNode root;
   if (!root.Load(text)) return 0;
   int units = 0;
@@ -101,7 +102,9 @@ bool RunScript(const DemoFolder& demo) {
   const std::string answer = FileSystem::Join(demo.ScanAnswerFolder(), "Scan.xml");
   const std::string inkKeys = FileSystem::Join(demo.KeysOutFolder(), "InkKeys.xml");
   Drop(FileSystem::Join(demo.ScanRequestFolder(), "Scan.xml"), "<Scan/>");
-  if (WaitFor([&] { return FileSystem::Exists(answer) && FileSystem::Exists(inkKeys); })) {
+  if (WaitFor([&] {
+        return FileSystem::Current().Exists(answer) && FileSystem::Current().Exists(inkKeys);
+      })) {
     Say("scan answered: " + inkKeys + " holds " + std::to_string(CountUnits(inkKeys)) +
         " units read from the demo press");
   } else {
@@ -113,7 +116,9 @@ bool RunScript(const DemoFolder& demo) {
   const std::string status = FileSystem::Join(demo.CommandsFolder(), "statusCVLoopMAN.xml");
   Say("sending a preset (" + preset + ")");
   Drop(preset, embedded::kDemoPresetXml);
-  if (WaitFor([&] { return !FileSystem::Exists(preset) && FileSystem::Exists(status); })) {
+  if (WaitFor([&] {
+        return !FileSystem::Current().Exists(preset) && FileSystem::Current().Exists(status);
+      })) {
     const std::string result = TransferResult(status);
     Say("preset written to the console; " + status + " says \"" + result + "\"");
     ok = ok && result == "OK";
@@ -127,7 +132,7 @@ bool RunScript(const DemoFolder& demo) {
 
 std::string MakeFolder(const std::string& given, std::string& reason) {
   if (!given.empty()) {
-    if (!FileSystem::CreateFolders(given)) reason = "cannot create " + given;
+    if (!FileSystem::Current().CreateFolders(given)) reason = "cannot create " + given;
     return std::filesystem::absolute(given).string();
   }
   return TemporaryFolder::Make("inkbridge-demo-", reason);
@@ -141,7 +146,8 @@ SpecialFolderPaths DemoSpecialFolders(const DemoFolder& demo) {
 
 // Whether the activity log tells of a started loop yet.
 bool LoopStarted(const DemoFolder& demo) {
-  const std::string bytes = FileSystem::ReadBytes(demo.Path("Logs/logLOOP.html")).value_or("");
+  const std::string bytes =
+      FileSystem::Current().ReadBytes(demo.Path("Logs/logLOOP.html")).value_or("");
   for (const auto& record : LogDecoder::Decode(bytes, true).records) {
     if (LogDecoder::PlainText(record.html).find("Start LOOP application:") != std::string::npos) {
       return true;
@@ -155,7 +161,7 @@ bool LoopStarted(const DemoFolder& demo) {
 int RunWindow(const DemoFolder& demo) {
   const std::string gui =
       FileSystem::Join(FileSystem::Parent(Processes::OwnExecutable()), "inkbridge-gui");
-  if (!FileSystem::Exists(gui)) {
+  if (!FileSystem::Current().Exists(gui)) {
     std::fprintf(stderr, "inkbridge demo: %s is missing (it is built where Qt 6 is found)\n",
                  gui.c_str());
     return 2;

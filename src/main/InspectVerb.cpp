@@ -165,7 +165,8 @@ int InspectFor(const InspectRequest& request, const ConsoleChoice& console, std:
           << " the file and tell the operator)\n";
     } else {
       out << "not taken: " << (error.empty() ? "the file cannot be read as a job" : error) << "\n";
-      if (FileSystem::IsFile(request.jobPath) && !FileSystem::ReadExclusive(request.jobPath)) {
+      if (FileSystem::Current().IsFile(request.jobPath) &&
+          !FileSystem::Current().ReadExclusive(request.jobPath)) {
         out << "(the file is read-only or still open for writing: the bridge does not read such a"
                " file either)\n";
       }

@@ -28,7 +28,8 @@ struct Web95Options {
 void WriteState(const std::string& path, const std::string& state) {
   if (path.empty()) return;
   const std::string partial = path + ".part";
-  if (!FileSystem::WriteBytes(partial, state) || !FileSystem::ReplaceFile(partial, path)) {
+  if (!FileSystem::Current().WriteBytes(partial, state) ||
+      !FileSystem::Current().ReplaceFile(partial, path)) {
     std::cerr << "inkbridge sim: could not write " << path << "\n";
   }
 }

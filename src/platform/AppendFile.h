@@ -1,21 +1,18 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 
-#include "platform/OsHandle.h"
+#include "platform/FileSystem.h"
 
 namespace inkbridge {
 
 // A file kept open between writes, each write appended at the end and handed to the system at
-// once (there is no buffer in the program), so a crash loses at most the write in progress.
+// once (there is no buffer in the program), so a crash loses at most the write in progress. Opened
+// through the current file system.
 // Not thread-safe: the owner serialises its calls.
 class AppendFile {
  public:
-  AppendFile() = default;
-  ~AppendFile();
-  AppendFile(const AppendFile&) = delete;
-  AppendFile& operator=(const AppendFile&) = delete;
-
   // Opens path for appending and creates it when missing; with truncate an existing file is
   // emptied first. Closes a file that was open before. False when the file cannot be opened.
   bool Open(std::string_view path, bool truncate);
@@ -25,7 +22,7 @@ class AppendFile {
   bool IsOpen() const { return file_ != nullptr; }
 
  private:
-  OwnedOsHandle file_;
+  std::unique_ptr<FileSystem::Appender> file_;
 };
 
 }  // namespace inkbridge

@@ -12,7 +12,7 @@ bool ConfiguredPath::IsDriveRelative(std::string_view path) {
   std::string_view first = rest.substr(0, rest.find_first_of("/\\"));
   // "/" alone, or "//..." (no first component), is the root as it stands.
   if (first.empty()) return false;
-  return !FileSystem::Exists("/" + std::string(first));
+  return !FileSystem::Current().Exists("/" + std::string(first));
 }
 
 std::string ConfiguredPath::Resolve(std::string_view path, std::string_view applicationData) {

@@ -145,7 +145,7 @@ FileWatcher::FileStamp FileWatcher::StampOf(const WatchPattern& file) {
   if (::stat(path.c_str(), &st) != 0) {
     // The suite's names are not always spelled as configured; take the file whatever its case.
     bool found = false;
-    for (const FolderEntry& entry : FileSystem::List(file.folder, file.pattern)) {
+    for (const FolderEntry& entry : FileSystem::Current().List(file.folder, file.pattern)) {
       if (entry.isDirectory) continue;
       path = FileSystem::NativePath(FileSystem::Join(file.folder, entry.name));
       found = ::stat(path.c_str(), &st) == 0;
@@ -164,7 +164,7 @@ FileWatcher::FileStamp FileWatcher::StampOf(const WatchPattern& file) {
 }
 
 bool FileWatcher::AnyFile(const WatchPattern& pattern) {
-  for (const FolderEntry& entry : FileSystem::List(pattern.folder, pattern.pattern)) {
+  for (const FolderEntry& entry : FileSystem::Current().List(pattern.folder, pattern.pattern)) {
     if (!entry.isDirectory) return true;
   }
   return false;

@@ -24,7 +24,7 @@ constexpr std::uint32_t kParentMask =
 
 std::string DeepestExisting(const std::string& folder) {
   std::filesystem::path path(folder);
-  while (!FileSystem::IsDirectory(path.string())) {
+  while (!FileSystem::Current().IsDirectory(path.string())) {
     std::filesystem::path parent = path.parent_path();
     if (parent.empty()) return ".";
     if (parent == path) return path.string();

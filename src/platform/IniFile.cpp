@@ -67,7 +67,7 @@ IniFile IniFile::FromText(std::string path, std::string_view text) {
 }
 
 IniFile::IniFile(std::string path, bool read) : path_(std::move(path)) {
-  if (read) Parse(FileSystem::ReadBytes(path_).value_or(std::string()));
+  if (read) Parse(FileSystem::Current().ReadBytes(path_).value_or(std::string()));
 }
 
 void IniFile::Parse(std::string_view text) {
@@ -192,11 +192,11 @@ std::string IniFile::Text() const {
 
 bool IniFile::Flush() const {
   std::string temporary = path_ + ".tmp";
-  if (FileSystem::WriteBytes(temporary, Text(), true) &&
-      FileSystem::ReplaceFile(temporary, path_)) {
+  if (FileSystem::Current().WriteBytes(temporary, Text(), true) &&
+      FileSystem::Current().ReplaceFile(temporary, path_)) {
     return true;
   }
-  FileSystem::DeleteFile(temporary);
+  FileSystem::Current().DeleteFile(temporary);
   return false;
 }
 

@@ -50,7 +50,8 @@ bool EndsWith(std::string_view text, std::string_view tail) {
 // True when pid runs as this process's user: both its real user (whose process it is) and its
 // effective one (whose rights it has), so a set-user program started by the user is not counted.
 bool SameUser(int pid) {
-  std::string status = FileSystem::ReadBytes(ProcPath(pid, "status")).value_or(std::string());
+  std::string status =
+      FileSystem::Current().ReadBytes(ProcPath(pid, "status")).value_or(std::string());
   auto at = status.find("\nUid:");
   if (at == std::string::npos) return false;
   const char* p = status.c_str() + at + 5;
@@ -83,7 +84,8 @@ bool SameExecutable(int pid, std::string_view executable) {
 }
 
 std::vector<std::string> CommandWords(int pid) {
-  std::string cmdline = FileSystem::ReadBytes(ProcPath(pid, "cmdline")).value_or(std::string());
+  std::string cmdline =
+      FileSystem::Current().ReadBytes(ProcPath(pid, "cmdline")).value_or(std::string());
   std::vector<std::string> words;
   std::size_t start = 0;
   while (start < cmdline.size()) {
@@ -96,7 +98,8 @@ std::vector<std::string> CommandWords(int pid) {
 }
 
 std::string FirstCommandWord(int pid) {
-  std::string cmdline = FileSystem::ReadBytes(ProcPath(pid, "cmdline")).value_or(std::string());
+  std::string cmdline =
+      FileSystem::Current().ReadBytes(ProcPath(pid, "cmdline")).value_or(std::string());
   return cmdline.substr(0, cmdline.find('\0'));
 }
 
@@ -109,7 +112,7 @@ bool GoesBy(int pid, const std::string& executable, std::string_view name) {
   std::string argv0 = FirstCommandWord(pid);
   if (!argv0.empty()) return CaselessCompare::Equal(FileSystem::FileName(argv0), name);
   if (!executable.empty()) return false;
-  std::string comm = FileSystem::ReadBytes(ProcPath(pid, "comm")).value_or(std::string());
+  std::string comm = FileSystem::Current().ReadBytes(ProcPath(pid, "comm")).value_or(std::string());
   while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\r')) comm.pop_back();
   return CaselessCompare::Equal(comm, name);
 }
@@ -140,7 +143,7 @@ bool SendSignal(int pidfd, int pid, int signal) {
 
 // A process that has ended but was not yet collected by its parent.
 bool IsZombie(int pid) {
-  std::string stat = FileSystem::ReadBytes(ProcPath(pid, "stat")).value_or(std::string());
+  std::string stat = FileSystem::Current().ReadBytes(ProcPath(pid, "stat")).value_or(std::string());
   // The command name in parentheses may itself hold ')' or blanks; the state follows the last ')'.
   auto close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';

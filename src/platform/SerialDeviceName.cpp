@@ -49,10 +49,10 @@ std::string SerialDeviceName::Resolve(std::string_view name, std::string_view ap
   const std::string comName = "COM" + std::to_string(number);
   if (!applicationFolder.empty()) {
     std::string local = FileSystem::Join(FileSystem::Join(applicationFolder, "dev"), comName);
-    if (FileSystem::Exists(local)) return FileSystem::NativePath(local);
+    if (FileSystem::Current().Exists(local)) return FileSystem::NativePath(local);
   }
   std::string system = "/dev/" + comName;
-  if (FileSystem::Exists(system)) return system;
+  if (FileSystem::Current().Exists(system)) return system;
   return "/dev/ttyS" + std::to_string(number - 1);
 }
 

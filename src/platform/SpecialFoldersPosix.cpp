@@ -39,7 +39,7 @@ std::string XdgDocuments() {
   std::string configHome = Environment("XDG_CONFIG_HOME");
   if (configHome.empty()) configHome = FileSystem::Join(home, ".config");
   std::string text =
-      FileSystem::ReadBytes(FileSystem::Join(configHome, "user-dirs.dirs")).value_or(std::string());
+      FileSystem::Current().ReadBytes(FileSystem::Join(configHome, "user-dirs.dirs")).value_or(std::string());
   std::string_view rest(text);
   while (!rest.empty()) {
     std::size_t end = rest.find('\n');

@@ -47,7 +47,7 @@ WatchEntry WatchEntry::Newest(std::vector<WatchPattern> patterns, unsigned messa
 std::optional<std::int64_t> WatchEntry::NewestWriteMs(const std::vector<WatchPattern>& patterns) {
   std::optional<std::int64_t> newest;
   for (const WatchPattern& p : patterns) {
-    for (const FolderEntry& file : FileSystem::List(p.folder, p.pattern)) {
+    for (const FolderEntry& file : FileSystem::Current().List(p.folder, p.pattern)) {
       if (file.isDirectory) continue;
       newest = newest ? std::max(*newest, file.lastWriteMs) : file.lastWriteMs;
     }

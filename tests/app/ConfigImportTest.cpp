@@ -42,17 +42,17 @@ class ConfigImportFixture : public ::testing::Test {
     locations_.documents = dir_ / "Documents";
     locations_.applicationData = dir_ / "AppData";
     locations_.suiteDataFolder = "/NR/ColvanePerfect8/";
-    ASSERT_TRUE(FileSystem::CreateFolders(SuiteFolder()));
-    ASSERT_TRUE(FileSystem::CreateFolders(dir_ / "app"));
+    ASSERT_TRUE(FileSystem::Current().CreateFolders(SuiteFolder()));
+    ASSERT_TRUE(FileSystem::Current().CreateFolders(dir_ / "app"));
   }
   std::string SuiteFolder() const { return locations_.documents + locations_.suiteDataFolder; }
   std::string IniPath() const { return dir_ / "app/CVLoopMAN.ini"; }
   void WriteSuiteFile(const std::string& name, const std::string& text) {
-    ASSERT_TRUE(FileSystem::WriteBytes(SuiteFolder() + name, text));
+    ASSERT_TRUE(FileSystem::Current().WriteBytes(SuiteFolder() + name, text));
   }
   LoopConfig Load(const std::string& iniLines = "") {
     if (!iniLines.empty()) {
-      EXPECT_TRUE(FileSystem::WriteBytes(IniPath(), "[GENERAL]\r\n" + iniLines));
+      EXPECT_TRUE(FileSystem::Current().WriteBytes(IniPath(), "[GENERAL]\r\n" + iniLines));
     }
     LoopConfig config;
     config.Load(IniPath(), locations_, clock_);
@@ -84,9 +84,9 @@ TEST_F(ConfigImportFixture, SuiteConfigSetsTheExchangeFolders) {
   EXPECT_EQ(config.OriginOf(*LoopConfigFields::Find("PathCommands")).source,
             ConfigSource::ConfigCfg);
   EXPECT_TRUE(config.importReport().suiteConfigRead);
-  EXPECT_FALSE(FileSystem::Exists(SuiteFolder() + "config.sil")) << "the copy is deleted";
-  EXPECT_TRUE(FileSystem::Exists(SuiteFolder() + "config.cfg"));
-  EXPECT_FALSE(FileSystem::Exists(IniPath())) << "no press-connection file, no save";
+  EXPECT_FALSE(FileSystem::Current().Exists(SuiteFolder() + "config.sil")) << "the copy is deleted";
+  EXPECT_TRUE(FileSystem::Current().Exists(SuiteFolder() + "config.cfg"));
+  EXPECT_FALSE(FileSystem::Current().Exists(IniPath())) << "no press-connection file, no save";
 }
 
 TEST_F(ConfigImportFixture, MissingNamesAndEmptyTextsLeaveThePaths) {
@@ -140,7 +140,7 @@ TEST_F(ConfigImportFixture, PressConnectionOverridesAndIsSaved) {
   EXPECT_EQ(config.GetPresetActive(), 1);
   EXPECT_EQ(config.OriginOf(*LoopConfigFields::Find("Units")).source,
             ConfigSource::PressConnection);
-  EXPECT_FALSE(FileSystem::Exists(SuiteFolder() + "pressconnection.sil"));
+  EXPECT_FALSE(FileSystem::Current().Exists(SuiteFolder() + "pressconnection.sil"));
 
   ASSERT_TRUE(config.importReport().saved);
   IniFile saved(IniPath());
@@ -193,7 +193,7 @@ TEST_F(ConfigImportFixture, ABrokenPressConnectionIsIgnored) {
   EXPECT_TRUE(config.importReport().pressConnectionFound);
   EXPECT_FALSE(config.importReport().pressConnectionParsed);
   EXPECT_FALSE(config.importReport().saved);
-  EXPECT_EQ(FileSystem::ReadBytes(IniPath()).value_or(""), "[GENERAL]\r\nUnits=8\r\n");
+  EXPECT_EQ(FileSystem::Current().ReadBytes(IniPath()).value_or(""), "[GENERAL]\r\nUnits=8\r\n");
 }
 
 TEST_F(ConfigImportFixture, ReadOnlyLoadsTouchNothing) {
@@ -204,8 +204,8 @@ TEST_F(ConfigImportFixture, ReadOnlyLoadsTouchNothing) {
   EXPECT_EQ(config.GetPathPresetRCV(), "/srv/p");
   EXPECT_EQ(config.GetUnits(), 4);
   EXPECT_FALSE(config.importReport().saved);
-  EXPECT_EQ(FileSystem::ReadBytes(IniPath()).value_or(""), "[GENERAL]\r\nUnits=8\r\n");
-  EXPECT_EQ(FileSystem::List(SuiteFolder()).size(), 2u) << "no .sil copies";
+  EXPECT_EQ(FileSystem::Current().ReadBytes(IniPath()).value_or(""), "[GENERAL]\r\nUnits=8\r\n");
+  EXPECT_EQ(FileSystem::Current().List(SuiteFolder()).size(), 2u) << "no .sil copies";
 }
 
 }  // namespace

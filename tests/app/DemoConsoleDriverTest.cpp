@@ -48,7 +48,7 @@ TEST(DemoConsoleDriverTest, TheDemoFileServesEveryPress) {
   DemoConsoleDriver link(setup.folders.DemoKeysFile());
   std::string error;
   ASSERT_TRUE(link.ReadJob(job, error)) << error;
-  EXPECT_TRUE(FileSystem::IsFile(setup.folders.DemoKeysFile()));
+  EXPECT_TRUE(FileSystem::Current().IsFile(setup.folders.DemoKeysFile()));
   EXPECT_EQ(job.units[5].separationName, "PANTONE 286 C");
   EXPECT_EQ(job.units[6].used, 0);
 }

@@ -201,7 +201,7 @@ TEST_F(DocumentDriverTest, ConfiguredFoldersAreResolvedAgainstTheApplicationFold
   setup.config.SetPathPresetRCV("../x/preset");
   const std::string job = PutJob("x/preset/job.xml");
   EXPECT_EQ(Driver().FindJobFile().path, setup.root / "app/../x/preset/job.xml");
-  EXPECT_TRUE(FileSystem::IsFile(job));
+  EXPECT_TRUE(FileSystem::Current().IsFile(job));
 }
 
 TEST_F(DocumentDriverTest, FindReadBackRequest) {
@@ -304,7 +304,7 @@ TEST_F(DocumentDriverTest, KomoriUnitMismatchFailsAndTellsTheOperator) {
   ASSERT_EQ(setup.shell.messages.size(), 1u);
   EXPECT_EQ(setup.shell.messages[0].second, setup.languages.UnitMismatchText(6, false));
   // The suite has to send a job that fits this press.
-  EXPECT_FALSE(FileSystem::Exists(job));
+  EXPECT_FALSE(FileSystem::Current().Exists(job));
 }
 
 TEST_F(DocumentDriverTest, WriteJobForSideSendsTheSideTheSuiteAskedFor) {
@@ -331,7 +331,7 @@ TEST_F(DocumentDriverTest, WriteJobForSideSendsTheSideTheSuiteAskedFor) {
                          JobSide({{"Magenta", "0.2"}, {"Yellow", "0.4"}})));
     EXPECT_EQ(driver.WriteJobForSide(job, JobKind::kUpdate, c.side), 0);
     EXPECT_EQ(console.transferMode, c.sent);
-    EXPECT_TRUE(FileSystem::Exists(job)) << "the loop decides what becomes of the file";
+    EXPECT_TRUE(FileSystem::Current().Exists(job)) << "the loop decides what becomes of the file";
   }
 }
 
@@ -411,7 +411,8 @@ TEST_F(DocumentDriverTest, ReadKeysStoresTheCurrentJobAndKeys) {
     }
   }
   // Not archived: only the read-back file that follows is.
-  EXPECT_TRUE(FileSystem::List(setup.folders.applicationFolder + "/Logs", "*InkKey*").empty());
+  EXPECT_TRUE(
+      FileSystem::Current().List(setup.folders.applicationFolder + "/Logs", "*InkKey*").empty());
 }
 
 TEST_F(DocumentDriverTest, ReadKeysFailures) {
@@ -420,10 +421,10 @@ TEST_F(DocumentDriverTest, ReadKeysFailures) {
   link().readResult = false;
   EXPECT_FALSE(driver.ReadKeys());
   EXPECT_EQ(driver.ErrorText(), "unit 3 did not answer");
-  EXPECT_FALSE(FileSystem::Exists(setup.CurrentKeysFile()));
+  EXPECT_FALSE(FileSystem::Current().Exists(setup.CurrentKeysFile()));
 
   link().readResult = true;
-  FileSystem::DeleteFile(setup.folders.TemplateFile());
+  FileSystem::Current().DeleteFile(setup.folders.TemplateFile());
   EXPECT_FALSE(driver.ReadKeys());
   EXPECT_EQ(driver.ErrorText(), DocumentDriver::kTemplateProblem);
 
@@ -442,12 +443,14 @@ TEST_F(DocumentDriverTest, WriteReadBackFileWritesInkKeysAndItsArchiveCopy) {
 
   const std::string written = TextFile::ReadWholeFile(setup.ReadBackFile(), setup.clock);
   EXPECT_NE(written.find("ZoneSettingsX=\"1.000 0.200\""), std::string::npos) << written;
-  const auto copies = FileSystem::List(setup.folders.applicationFolder + "/Logs", "*_InkKey.xml");
+  const auto copies =
+      FileSystem::Current().List(setup.folders.applicationFolder + "/Logs", "*_InkKey.xml");
   ASSERT_EQ(copies.size(), 1u);
-  EXPECT_EQ(FileSystem::ReadBytes(setup.folders.applicationFolder + "/Logs/" + copies[0].name),
-            FileSystem::ReadBytes(setup.ReadBackFile()));
+  EXPECT_EQ(
+      FileSystem::Current().ReadBytes(setup.folders.applicationFolder + "/Logs/" + copies[0].name),
+      FileSystem::Current().ReadBytes(setup.ReadBackFile()));
 
-  FileSystem::WriteBytes(setup.folders.TemplateFile(), "<JDF><Broken");
+  FileSystem::Current().WriteBytes(setup.folders.TemplateFile(), "<JDF><Broken");
   EXPECT_FALSE(driver.WriteReadBackFile());
   EXPECT_EQ(driver.ErrorText(), DocumentDriver::kTemplateProblem);
 }
@@ -457,7 +460,7 @@ TEST_F(DocumentDriverTest, KeysTheConsoleSentOnItsOwnReachTheSuiteOnceThePressIs
   DocumentDriver& driver = Driver();
   link().unsolicited = {100, 50};
   driver.PollConsole();
-  EXPECT_FALSE(FileSystem::Exists(setup.ReadBackFile()));
+  EXPECT_FALSE(FileSystem::Current().Exists(setup.ReadBackFile()));
   link().unsolicited = {250, 50};
   link().completesPress = true;
   driver.PollConsole();

@@ -35,7 +35,7 @@ TEST(InstallationFamilyTest, TheOptionOrTheOneIniFilePresentDecides) {
   for (const auto& c : cases) {
     TempFolder dir;
     for (const char* file : c.files)
-      ASSERT_TRUE(FileSystem::WriteBytes(dir / file, "[GENERAL]\r\n"));
+      ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / file, "[GENERAL]\r\n"));
     InstallationFamily family(Kind::Komori);
     std::string reason;
     ASSERT_TRUE(InstallationFamily::Choose(c.option, dir.path(), family, reason));
@@ -52,8 +52,8 @@ TEST(InstallationFamilyTest, UnknownOptionsAndAmbiguousFoldersAreExplained) {
   EXPECT_FALSE(InstallationFamily::Choose("heidelberg", dir.path(), family, reason));
   EXPECT_NE(reason.find("heidelberg"), std::string::npos);
 
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "CVLoopKomori.ini", ""));
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "CVLoopKBANet.ini", ""));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "CVLoopKomori.ini", ""));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "CVLoopKBANet.ini", ""));
   InstallationFamily::Detect(dir.path(), reason);
   EXPECT_NE(reason.find("--family"), std::string::npos) << reason;
 }

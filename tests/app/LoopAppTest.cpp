@@ -41,23 +41,23 @@ class LoopAppFixture : public ::testing::Test {
 };
 
 TEST_F(LoopAppFixture, StartUpPreparesFoldersConfigurationAndLanguage) {
-  ASSERT_TRUE(FileSystem::CreateFolders(App("Logs")));
-  ASSERT_TRUE(FileSystem::WriteBytes(App("Logs/appversion_10.0.txt"), "old"));
-  ASSERT_TRUE(FileSystem::WriteBytes(App("Logs/AppVersionNotes.txt"), "kept"));
-  ASSERT_TRUE(FileSystem::WriteBytes(App("Logs/20200101_000000_cfg.cfg"), "old copy"));
-  ASSERT_TRUE(FileSystem::WriteBytes(App("CVLoopMAN.ini"),
-                                     "[GENERAL]\r\nSystem=MAN LoopLink\r\nUnits=3\r\n"
-                                     "CVTouchscreen_Control=2\r\nLang=Deutsch\r\n"
-                                     "AvailableLogs=1\r\n"));
-  ASSERT_TRUE(FileSystem::WriteBytes(App("CVTouchscreen_Sync2.ini"),
-                                     "[SYNCHRONIZE]\r\nStart=s\r\nU1=a\r\nU5=e\r\nEnd=z\r\n"));
-  ASSERT_TRUE(FileSystem::CreateFolders(App("Language")));
-  ASSERT_TRUE(
-      FileSystem::WriteBytes(App("Language/Deutsch.xml"),
-                             "<sclang name=\"Deutsch\"><BT_HIDE>Minimieren</BT_HIDE></sclang>"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(App("Logs")));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(App("Logs/appversion_10.0.txt"), "old"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(App("Logs/AppVersionNotes.txt"), "kept"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(App("Logs/20200101_000000_cfg.cfg"), "old copy"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(App("CVLoopMAN.ini"),
+                                               "[GENERAL]\r\nSystem=MAN LoopLink\r\nUnits=3\r\n"
+                                               "CVTouchscreen_Control=2\r\nLang=Deutsch\r\n"
+                                               "AvailableLogs=1\r\n"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(
+      App("CVTouchscreen_Sync2.ini"), "[SYNCHRONIZE]\r\nStart=s\r\nU1=a\r\nU5=e\r\nEnd=z\r\n"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(App("Language")));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(
+      App("Language/Deutsch.xml"),
+      "<sclang name=\"Deutsch\"><BT_HIDE>Minimieren</BT_HIDE></sclang>"));
   std::string versionFile = SuiteDataFolder::VersionFilePath(dir_ / "AppData");
-  ASSERT_TRUE(FileSystem::CreateFolders(FileSystem::Parent(versionFile)));
-  ASSERT_TRUE(FileSystem::WriteBytes(versionFile, "InstallationFolder=ColvaneX\r\n"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(FileSystem::Parent(versionFile)));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(versionFile, "InstallationFolder=ColvaneX\r\n"));
 
   LoopApp app(options_, clock_, languages_);
   std::string reason;
@@ -72,25 +72,28 @@ TEST_F(LoopAppFixture, StartUpPreparesFoldersConfigurationAndLanguage) {
   EXPECT_EQ(languages_.Lookup("BT_HIDE"), "Minimieren");
 
   // The version file replaces older ones; other names stay.
-  EXPECT_TRUE(FileSystem::IsFile(App("Logs/AppVersion_10.25.11.04.txt")));
-  EXPECT_FALSE(FileSystem::Exists(App("Logs/appversion_10.0.txt")));
-  EXPECT_TRUE(FileSystem::Exists(App("Logs/AppVersionNotes.txt")));
+  EXPECT_TRUE(FileSystem::Current().IsFile(App("Logs/AppVersion_10.25.11.04.txt")));
+  EXPECT_FALSE(FileSystem::Current().Exists(App("Logs/appversion_10.0.txt")));
+  EXPECT_TRUE(FileSystem::Current().Exists(App("Logs/AppVersionNotes.txt")));
   // The INI file and the action file are archived, old copies pruned.
-  EXPECT_EQ(FileSystem::ReadBytes(App("Logs/20260315_140509_cfg.cfg")).value_or("").substr(0, 9),
+  EXPECT_EQ(FileSystem::Current()
+                .ReadBytes(App("Logs/20260315_140509_cfg.cfg"))
+                .value_or("")
+                .substr(0, 9),
             "[GENERAL]");
-  EXPECT_TRUE(FileSystem::Exists(App("Logs/20260315_140509_CVTouchscreen_Sync2.ini")));
-  EXPECT_FALSE(FileSystem::Exists(App("Logs/20200101_000000_cfg.cfg")));
+  EXPECT_TRUE(FileSystem::Current().Exists(App("Logs/20260315_140509_CVTouchscreen_Sync2.ini")));
+  EXPECT_FALSE(FileSystem::Current().Exists(App("Logs/20200101_000000_cfg.cfg")));
   // LoopLink in full touch-screen mode writes the action file back for its three units.
-  EXPECT_EQ(FileSystem::ReadBytes(App("CVTouchscreen_Sync2.ini")).value_or(""),
+  EXPECT_EQ(FileSystem::Current().ReadBytes(App("CVTouchscreen_Sync2.ini")).value_or(""),
             "[SYNCHRONIZE]\r\nStart=s\r\nU1=a\r\nU2=\r\nU3=\r\nEnd=z\r\n"
             "[DUCTORPRESET]\r\nStart=\r\nU1=\r\nU2=\r\nU3=\r\nEnd=\r\n");
   // The switch box runs on the placeholder address: start-up says so, in red, in the log.
   ASSERT_EQ(app.notes().size(), 1u);
   EXPECT_NE(app.notes()[0].text.find("192.0.2.10"), std::string::npos);
   EXPECT_EQ(app.notes()[0].colour, 1);
-  auto records =
-      LogDecoder::Decode(FileSystem::ReadBytes(App("Logs/logLOOP.html")).value_or(""), true)
-          .records;
+  auto records = LogDecoder::Decode(
+                     FileSystem::Current().ReadBytes(App("Logs/logLOOP.html")).value_or(""), true)
+                     .records;
   ASSERT_EQ(records.size(), 1u);
   EXPECT_NE(records[0].html.find("<span style='color:red'>Switchbox_IP is not set"),
             std::string::npos)
@@ -102,14 +105,15 @@ TEST_F(LoopAppFixture, EmptyFolderStartsOnDefaults) {
   LoopApp app(options_, clock_, languages_);
   std::string reason;
   ASSERT_TRUE(app.Start(reason)) << reason;
-  EXPECT_TRUE(FileSystem::IsDirectory(App("Logs")));
+  EXPECT_TRUE(FileSystem::Current().IsDirectory(App("Logs")));
   EXPECT_EQ(app.iniPath(), App("CVLoopKomori.ini"));
   EXPECT_EQ(app.config().GetMaxRange(), 100);
   EXPECT_EQ(app.config().GetSyncDelay(), 10);
   EXPECT_EQ(app.config().GetLang(), "English");
   EXPECT_EQ(app.suiteDataFolder().folder(), "/NR/ColvanePerfect8/");
-  EXPECT_FALSE(FileSystem::Exists(App("CVLoopKomori.ini"))) << "nothing to save without the suite";
-  EXPECT_FALSE(FileSystem::Exists(App("Logs/logLOOP.html"))) << "AvailableLogs is off";
+  EXPECT_FALSE(FileSystem::Current().Exists(App("CVLoopKomori.ini")))
+      << "nothing to save without the suite";
+  EXPECT_FALSE(FileSystem::Current().Exists(App("Logs/logLOOP.html"))) << "AvailableLogs is off";
 
   LoopAppOptions bad = options_;
   bad.family = "roland";
@@ -123,8 +127,8 @@ TEST_F(LoopAppFixture, SpecialFoldersGivenAsAValueReplaceTheMachines) {
   options_.specialFolders.documents = dir_ / "given/Documents";
   options_.specialFolders.applicationData = dir_ / "given/AppData";
   const std::string versionFile = SuiteDataFolder::VersionFilePath(dir_ / "given/AppData");
-  ASSERT_TRUE(FileSystem::CreateFolders(FileSystem::Parent(versionFile)));
-  ASSERT_TRUE(FileSystem::WriteBytes(versionFile, "InstallationFolder=ColvaneX\r\n"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(FileSystem::Parent(versionFile)));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(versionFile, "InstallationFolder=ColvaneX\r\n"));
   LoopApp app(options_, clock_, languages_);
   std::string reason;
   ASSERT_TRUE(app.Start(reason)) << reason;
@@ -149,8 +153,8 @@ std::string Sleep() {
 TEST_F(LoopAppFixture, EndsOnlyTheOlderCopyInItsOwnFolder) {
   std::string sleep = Sleep();
   ASSERT_FALSE(sleep.empty());
-  ASSERT_TRUE(FileSystem::CreateFolders(App("")));
-  ASSERT_TRUE(FileSystem::CreateFolders(dir_ / "other-press"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(App("")));
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(dir_ / "other-press"));
   std::string reason;
   int here = Processes::Launch(sleep, {"30"}, App(""), reason);
   int elsewhere = Processes::Launch(sleep, {"30"}, dir_ / "other-press", reason);

@@ -72,7 +72,7 @@ std::string ConsoleLines(const Console& console) {
 }
 
 LoopConfig LoadText(const std::string& path, const std::string& lines) {
-  EXPECT_TRUE(FileSystem::WriteBytes(path, "[GENERAL]\r\n" + lines));
+  EXPECT_TRUE(FileSystem::Current().WriteBytes(path, "[GENERAL]\r\n" + lines));
   LoopConfig config;
   config.LoadIni(path);
   return config;
@@ -136,7 +136,7 @@ TEST(LoopConfigRoundTripTest, ASavedConfigurationKeepsEverySettingItsConsoleUses
       const std::string loaded = dir / console.iniName;
       const LoopConfig defaults = LoadText(loaded, ConsoleLines(console));
       const LoopConfig first = everyKeySet ? LoadEveryKeySet(loaded, console, defaults) : defaults;
-      ASSERT_TRUE(FileSystem::CreateFolder(dir / "saved"));
+      ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "saved"));
       const std::string saved = dir / ("saved/" + std::string(console.iniName));
       ASSERT_TRUE(first.SaveTo(saved));
       LoopConfig second;

@@ -21,7 +21,7 @@ std::string Value(const LoopConfig& config, const char* key) {
 // Loads an INI file of the given name holding the given lines (section "GENERAL" added).
 LoopConfig LoadLines(const TempFolder& dir, const std::string& iniName, const std::string& lines) {
   std::string path = dir / iniName;
-  EXPECT_TRUE(FileSystem::WriteBytes(path, "[GENERAL]\r\n" + lines));
+  EXPECT_TRUE(FileSystem::Current().WriteBytes(path, "[GENERAL]\r\n" + lines));
   LoopConfig config;
   config.LoadIni(path);
   return config;
@@ -342,7 +342,7 @@ TEST(LoopConfigTest, SaveWritesTheKeysOfEachSystemInOrderAndLoadsBackTheSameValu
       lines += key + "=" + value + "\r\n";
     LoopConfig first = LoadLines(dir, c.ini, lines);
     std::string saved = dir / ("saved/" + std::string(c.ini));
-    ASSERT_TRUE(FileSystem::CreateFolder(dir / "saved"));
+    ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "saved"));
     ASSERT_TRUE(first.SaveTo(saved));
 
     std::vector<std::string> want = c.headKeys;
@@ -350,7 +350,7 @@ TEST(LoopConfigTest, SaveWritesTheKeysOfEachSystemInOrderAndLoadsBackTheSameValu
     want.insert(want.end(), c.systemKeys.begin(), c.systemKeys.end());
     if (c.switchbox) want.insert(want.end(), switchbox.begin(), switchbox.end());
     want.push_back("AvailableLogs");
-    std::string text = FileSystem::ReadBytes(saved).value_or("");
+    std::string text = FileSystem::Current().ReadBytes(saved).value_or("");
     EXPECT_EQ(text.substr(0, 11), "[GENERAL]\r\n");
     EXPECT_EQ(KeysOf(text), want);
 
@@ -368,7 +368,7 @@ TEST(LoopConfigTest, SavedFileFormat) {
   LoopConfig config = LoadLines(
       dir, "CVLoopMAN.ini", "System=MAN LoopLink\r\nPressType=0\r\nDemoMode=1\r\nHandshake=7\r\n");
   ASSERT_TRUE(config.Save());
-  EXPECT_EQ(FileSystem::ReadBytes(dir / "CVLoopMAN.ini").value_or(""),
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "CVLoopMAN.ini").value_or(""),
             "[GENERAL]\r\n"
             "DemoMode=1\r\n"
             "COM1=0\r\n"
@@ -443,16 +443,17 @@ TEST(LoopConfigTest, PlaceholderAddressesAreReportedWhereUsed) {
 TEST(LoopConfigTest, OptimisedTransferComesFromTheCockpitFile) {
   TempFolder dir;
   std::string app = dir / "app";
-  ASSERT_TRUE(FileSystem::CreateFolders(app));
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(app));
   LoopConfig config;
   EXPECT_EQ(config.ReadOptimizedTransfer(app), 0);
-  ASSERT_TRUE(FileSystem::CreateFolders(dir / "RIDadaduv"));
-  ASSERT_TRUE(
-      FileSystem::WriteBytes(dir / "RIDadaduv/riDadaduv.ini",
-                             "<SETTINGS><OPTIMIZED_TRANSFER>2</OPTIMIZED_TRANSFER></SETTINGS>"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(dir / "RIDadaduv"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(
+      dir / "RIDadaduv/riDadaduv.ini",
+      "<SETTINGS><OPTIMIZED_TRANSFER>2</OPTIMIZED_TRANSFER></SETTINGS>"));
   EXPECT_EQ(config.ReadOptimizedTransfer(app), 2);
   EXPECT_EQ(config.GetOptimizedTransfer(), 2);
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "RIDadaduv/riDadaduv.ini", "<OPTIMIZED_TRANSFER>2"));
+  ASSERT_TRUE(
+      FileSystem::Current().WriteBytes(dir / "RIDadaduv/riDadaduv.ini", "<OPTIMIZED_TRANSFER>2"));
   EXPECT_EQ(config.ReadOptimizedTransfer(app), 0) << "no closing tag";
 }
 

@@ -27,21 +27,21 @@ class FakeDriver final : public ConsoleDriver {
 
   JobFound FindJobFile() override {
     const std::string sync = FileSystem::Join(config_.GetPathSynchronize(), "LoopSynch.xml");
-    if (FileSystem::Exists(sync)) return {sync, JobKind::kSynchronize};
+    if (FileSystem::Current().Exists(sync)) return {sync, JobKind::kSynchronize};
     for (auto [folder, kind] : {std::pair{config_.GetPathPresetRCV(), JobKind::kPreset},
                                 std::pair{config_.GetPathLoopKeysRCV(), JobKind::kUpdate}}) {
       if (kind == JobKind::kPreset && config_.GetPresetActive() <= 0 && !offerInactivePresets)
         continue;
-      auto files = FileSystem::List(folder, "*.xml");
+      auto files = FileSystem::Current().List(folder, "*.xml");
       if (!files.empty()) return {FileSystem::Join(folder, files.front().name), kind};
     }
     return {};
   }
   bool FindReadBackRequest(bool& isSynchronize) override {
-    isSynchronize =
-        FileSystem::Exists(FileSystem::Join(config_.GetPathCommands(), "Synchronize.xml"));
+    isSynchronize = FileSystem::Current().Exists(
+        FileSystem::Join(config_.GetPathCommands(), "Synchronize.xml"));
     return isSynchronize ||
-           FileSystem::Exists(FileSystem::Join(config_.GetPathScanRCV(), "Scan.xml"));
+           FileSystem::Current().Exists(FileSystem::Join(config_.GetPathScanRCV(), "Scan.xml"));
   }
   int WriteJob(const std::string& path, JobKind) override {
     written.push_back(FileSystem::FileName(path));
@@ -139,7 +139,7 @@ struct Bench {
     config.SetDemoMode(demo);
     const char* folders[] = {"preset",   "keyout",  "keyin", "scan", "scan/tmp",
                              "commands", "current", "sync",  "Logs", "Templates"};
-    for (const char* f : folders) FileSystem::CreateFolders(dir / f);
+    for (const char* f : folders) FileSystem::Current().CreateFolders(dir / f);
     config.SetPathPresetRCV(dir / "preset");
     config.SetPathLoopKeysRCV(dir / "keyout");
     config.SetPathLoopKeysSND(dir / "keyin");
@@ -170,8 +170,8 @@ struct Bench {
   }
 
   void Drop(const std::string& relative, const std::string& text = "<JDF/>") {
-    ASSERT_TRUE(FileSystem::CreateFolders(FileSystem::Parent(dir / relative)));
-    ASSERT_TRUE(FileSystem::WriteBytes(dir / relative, text));
+    ASSERT_TRUE(FileSystem::Current().CreateFolders(FileSystem::Parent(dir / relative)));
+    ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / relative, text));
   }
 
   // Posts a message as a watcher does and lets the loop handle it.
@@ -181,7 +181,7 @@ struct Bench {
   }
 
   std::string StatusResult(const std::string& name) {
-    auto text = FileSystem::ReadBytes(dir / ("commands/" + name)).value_or("");
+    auto text = FileSystem::Current().ReadBytes(dir / ("commands/" + name)).value_or("");
     auto at = text.find("Transfer=\"");
     if (at == std::string::npos) return "<no status: " + text + ">";
     at = text.find('"', at) + 1;
@@ -191,11 +191,11 @@ struct Bench {
   // Every record of the activity log, dated copies first, as plain text without timestamps.
   std::vector<std::string> LogTexts() {
     std::vector<std::string> out;
-    auto files = FileSystem::List(dir / "Logs", "*logLOOP.html");
+    auto files = FileSystem::Current().List(dir / "Logs", "*logLOOP.html");
     std::sort(files.begin(), files.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     for (const auto& f : files) {
-      auto bytes = FileSystem::ReadBytes(dir / ("Logs/" + f.name)).value_or("");
+      auto bytes = FileSystem::Current().ReadBytes(dir / ("Logs/" + f.name)).value_or("");
       for (const auto& record : LogDecoder::Decode(bytes, true).records) {
         std::string line = LogDecoder::PlainText(record.html);
         // "YYYY-mm-dd HH:MM:SS text"

@@ -36,7 +36,7 @@ TEST(MainDialogKbaTest, AFailedReadOfAGoneConsoleLeavesARestartStatusAndTheLoopR
   b.Drop("commands/Synchronize.xml", "my");
   b.Dialog().Tick();
   EXPECT_EQ(b.StatusResult("statusCVLoopKBANet.xml"), "Restart Driver KBANet");
-  EXPECT_FALSE(FileSystem::Exists(b.dir / "commands/Synchronize.xml"));
+  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/Synchronize.xml"));
   EXPECT_TRUE(b.Dialog().running());
 
   // A read that fails for another reason says nothing to the suite.
@@ -45,7 +45,7 @@ TEST(MainDialogKbaTest, AFailedReadOfAGoneConsoleLeavesARestartStatusAndTheLoopR
   ASSERT_TRUE(quiet.Dialog().Start());
   quiet.Drop("commands/Synchronize.xml", "my");
   quiet.Dialog().Tick();
-  EXPECT_FALSE(FileSystem::Exists(quiet.dir / "commands/statusCVLoopKBANet.xml"));
+  EXPECT_FALSE(FileSystem::Current().Exists(quiet.dir / "commands/statusCVLoopKBANet.xml"));
 }
 
 TEST(MainDialogKbaTest, ThePollReachesTheConsoleOnlyWhileTheLoopRunsAndNoTransferDoes) {

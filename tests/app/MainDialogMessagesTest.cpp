@@ -25,7 +25,7 @@ std::string CommandFile(const std::string& attribute, const std::string& value) 
 
 // The value of the attribute "CVM" in "transfertoCVM.xml"; empty when there is no such file.
 std::string TransferFileResult(Bench& b) {
-  auto text = FileSystem::ReadBytes(b.dir / "commands/transfertoCVM.xml");
+  auto text = FileSystem::Current().ReadBytes(b.dir / "commands/transfertoCVM.xml");
   if (!text) return "";
   auto at = text->find("CVM=\"");
   if (at == std::string::npos) return "<no CVM: " + *text + ">";
@@ -37,7 +37,7 @@ std::string TransferFileResult(Bench& b) {
 struct KomoriBench : Bench {
   explicit KomoriBench(int optimisedTransfer) : Bench("Komori") {
     applicationFolder = dir / "app";
-    FileSystem::CreateFolders(dir / "app/Logs");
+    FileSystem::Current().CreateFolders(dir / "app/Logs");
     Drop("RIDadaduv/riDadaduv.ini",
          "<OPTIMIZED_TRANSFER>" + std::to_string(optimisedTransfer) + "</OPTIMIZED_TRANSFER>");
     Drop("keyout/tmp/newInkKeys.xml", "<JDF>update</JDF>");
@@ -74,10 +74,10 @@ TEST(MainDialogMessagesTest, KomoriCommandWritesThePendingUpdateForItsSide) {
     EXPECT_FALSE(b.Dialog().busy());
     EXPECT_EQ(b.StatusResult("statusCVLoopKomori.xml"), c.status);
     EXPECT_EQ(TransferFileResult(b), c.transfer);
-    EXPECT_FALSE(FileSystem::Exists(b.dir / "commands/transfertoCVKomori.xml"));
-    EXPECT_TRUE(FileSystem::Exists(b.dir / "keyout/tmp/newInkKeys.xml"))
+    EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/transfertoCVKomori.xml"));
+    EXPECT_TRUE(FileSystem::Current().Exists(b.dir / "keyout/tmp/newInkKeys.xml"))
         << "the suite may ask for the other side next";
-    EXPECT_EQ(FileSystem::List(b.dir / "app/Logs", "*_newInkKeys.xml").size(), 1u);
+    EXPECT_EQ(FileSystem::Current().List(b.dir / "app/Logs", "*_newInkKeys.xml").size(), 1u);
     EXPECT_TRUE(b.Logged("Start LOOP Komori Writing update file data to the console"));
     EXPECT_TRUE(b.loop.HasTimer(kTimerKomori)) << "the job timer runs again";
     EXPECT_EQ(b.Dialog().lastTransferTime() != 0, c.writeResult == 0);
@@ -107,9 +107,9 @@ TEST(MainDialogMessagesTest, KomoriCommandThatAsksForNothingWritesNothing) {
     if (c.command) b.Drop("commands/transfertoCVKomori.xml", *c.command);
     b.Post(kMsgKomoriTransferChanged);
     EXPECT_TRUE(b.driver->written.empty());
-    EXPECT_EQ(FileSystem::Exists(b.dir / "commands/transfertoCVKomori.xml"),
+    EXPECT_EQ(FileSystem::Current().Exists(b.dir / "commands/transfertoCVKomori.xml"),
               c.command && !c.deleted);
-    EXPECT_FALSE(FileSystem::Exists(b.dir / "commands/statusCVLoopKomori.xml"));
+    EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/statusCVLoopKomori.xml"));
     if (*c.logged != '\0') {
       EXPECT_TRUE(b.Logged(c.logged));
     }
@@ -126,7 +126,7 @@ TEST(MainDialogMessagesTest, KomoriCommandWhileStoppedIsAnsweredNotTransferred) 
   b.Post(kMsgKomoriTransferChanged);
   EXPECT_TRUE(b.driver->written.empty());
   EXPECT_EQ(TransferFileResult(b), "KeysNotUpdated_Lower");
-  EXPECT_FALSE(FileSystem::Exists(b.dir / "commands/transfertoCVKomori.xml"));
+  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/transfertoCVKomori.xml"));
   EXPECT_FALSE(b.loop.HasTimer(kTimerKomori));
 }
 
@@ -162,7 +162,7 @@ TEST(MainDialogMessagesTest, PressConnectionStatusFile) {
     b.Dialog();
     b.Drop("commands/statusCVPToPressConnection.xml", c.content);
     b.Post(kMsgPressConnectionStatusChanged);
-    EXPECT_FALSE(FileSystem::Exists(b.dir / "commands/statusCVPToPressConnection.xml"));
+    EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/statusCVPToPressConnection.xml"));
     std::vector<std::string> expected;
     if (c.loadsKeys) expected.push_back(b.dir / "appdata/NR/x/currentjob/currentkeys.xml");
     EXPECT_EQ(b.driver->synchronisedKeys, expected);
@@ -182,7 +182,7 @@ struct SuiteBench : Bench {
   void DropSuiteFile(const std::string& name, const std::string& text) {
     Drop("documents/NR/x/" + name, text);
   }
-  std::string Ini() { return FileSystem::ReadBytes(dir / "CVLoopMAN.ini").value_or(""); }
+  std::string Ini() { return FileSystem::Current().ReadBytes(dir / "CVLoopMAN.ini").value_or(""); }
 
   test::ScopedEnvironment environment;
   std::vector<std::vector<WatchPattern>> refreshed;
@@ -297,7 +297,7 @@ TEST(MainDialogMessagesTest, SynchroniseNowForEachSystem) {
     EXPECT_EQ(b.driver->busyWhileReading, c.reads > 0);
     EXPECT_FALSE(b.Dialog().busy());
     EXPECT_EQ(b.Dialog().lastTransferTime() != 0, c.reads > 0);
-    EXPECT_EQ(FileSystem::ReadBytes(b.dir / "commands/Synchronize.xml"),
+    EXPECT_EQ(FileSystem::Current().ReadBytes(b.dir / "commands/Synchronize.xml"),
               c.requestFile ? std::optional<std::string>("my") : std::nullopt);
     EXPECT_EQ(b.loop.HasTimer(kTimerSwitchboxReturn), c.switchboxTimer);
     EXPECT_TRUE(b.Logged(c.logged));
@@ -308,10 +308,10 @@ TEST(MainDialogMessagesTest, SynchroniseRequestOfTheWebConsoleIsAnsweredByTheNex
   Bench b("MAN LoopWeb", 1);
   ASSERT_TRUE(b.Dialog().Start());
   b.Post(kMsgScanSystemLog);
-  ASSERT_TRUE(FileSystem::Exists(b.dir / "commands/Synchronize.xml"));
+  ASSERT_TRUE(FileSystem::Current().Exists(b.dir / "commands/Synchronize.xml"));
   b.Dialog().Tick();
   EXPECT_EQ(b.driver->reads, 1);
-  EXPECT_FALSE(FileSystem::Exists(b.dir / "commands/Synchronize.xml"));
+  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/Synchronize.xml"));
 }
 
 TEST(MainDialogMessagesTest, FailedSynchronisingReadIsLoggedAndKeepsTheLastTransferTime) {
@@ -339,10 +339,10 @@ TEST(MainDialogMessagesTest, TesseraFilesAreDeletedOnlyForTessera) {
     b.Post(kMsgScanSystemLog);
     const bool tessera = scanSystem == 3;
     for (const char* name : {"scan/tmp/a.tdf", "scan/b.TDF", "scan/c.tdf"}) {
-      EXPECT_EQ(FileSystem::Exists(b.dir / name), !tessera) << name;
+      EXPECT_EQ(FileSystem::Current().Exists(b.dir / name), !tessera) << name;
     }
     for (const char* name : {"scan/keep.xml", "scan/tmp/keep.csv", "scan/sub/d.tdf"}) {
-      EXPECT_TRUE(FileSystem::Exists(b.dir / name)) << name;
+      EXPECT_TRUE(FileSystem::Current().Exists(b.dir / name)) << name;
     }
     EXPECT_TRUE(b.Logged("synch start"));
   }
@@ -355,7 +355,7 @@ TEST(MainDialogMessagesTest, StoppedLoopIgnoresMeasurementLogs) {
   b.Drop("scan/tmp/a.tdf");
   b.Post(kMsgScanSystemLog);
   EXPECT_EQ(b.driver->reads, 0);
-  EXPECT_FALSE(FileSystem::Exists(b.dir / "commands/Synchronize.xml"));
+  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/Synchronize.xml"));
   EXPECT_FALSE(b.Logged("synch start"));
 }
 
@@ -366,7 +366,7 @@ TEST(MainDialogMessagesTest, HandlersLeaveWithTheDialog) {
   b.Drop("commands/statusCVPToPressConnection.xml", CommandFile("Transfer", "synch_ok"));
   b.Post(kMsgPressConnectionStatusChanged);
   b.Post(kMsgScanSystemLog);
-  EXPECT_TRUE(FileSystem::Exists(b.dir / "commands/statusCVPToPressConnection.xml"));
+  EXPECT_TRUE(FileSystem::Current().Exists(b.dir / "commands/statusCVPToPressConnection.xml"));
   EXPECT_EQ(b.driver->reads, 0);
 }
 

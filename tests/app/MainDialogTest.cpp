@@ -25,13 +25,14 @@ TEST(MainDialogTest, PresetIsArchivedSentReportedAndDeleted) {
   ASSERT_EQ(b.driver->written, std::vector<std::string>{"job1.xml"}) << "the preset goes first";
   EXPECT_TRUE(b.driver->busyWhileWriting);
   EXPECT_FALSE(b.Dialog().busy());
-  EXPECT_FALSE(FileSystem::Exists(b.dir / "preset/job1.xml"));
-  EXPECT_TRUE(FileSystem::Exists(b.dir / "keyout/newinkkeys.xml")) << "the update waits";
-  EXPECT_EQ(FileSystem::ReadBytes(b.dir / "Templates/CVL_PresetHistory.xml").value_or(""),
+  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "preset/job1.xml"));
+  EXPECT_TRUE(FileSystem::Current().Exists(b.dir / "keyout/newinkkeys.xml")) << "the update waits";
+  EXPECT_EQ(FileSystem::Current().ReadBytes(b.dir / "Templates/CVL_PresetHistory.xml").value_or(""),
             "<JDF>job</JDF>");
   EXPECT_EQ(b.StatusResult("statusCVLoopMAN.xml"), "OK");
   bool archived = false;
-  for (const auto& f : FileSystem::List(b.dir / "Logs", "*_job1.xml")) archived = !f.name.empty();
+  for (const auto& f : FileSystem::Current().List(b.dir / "Logs", "*_job1.xml"))
+    archived = !f.name.empty();
   EXPECT_TRUE(archived);
   EXPECT_EQ(b.shell.title(), "inkbridge - v10.25.11.04");
 
@@ -52,7 +53,7 @@ TEST(MainDialogTest, PresetIsArchivedSentReportedAndDeleted) {
   b.clock.Advance(1000);
   b.Dialog().Tick();
   EXPECT_EQ(b.driver->written.back(), "newinkkeys.xml");
-  EXPECT_FALSE(FileSystem::Exists(b.dir / "keyout/newinkkeys.xml"));
+  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "keyout/newinkkeys.xml"));
 }
 
 TEST(MainDialogTest, FailedWritesAreNeverReportedOk) {
@@ -67,9 +68,9 @@ TEST(MainDialogTest, FailedWritesAreNeverReportedOk) {
     b.Drop("keyout/newinkkeys.xml");
     b.Dialog().Tick();
     EXPECT_EQ(b.StatusResult("statusCVLoopMAN.xml"), c.status) << c.result;
-    EXPECT_FALSE(FileSystem::Exists(b.dir / "keyout/newinkkeys.xml"));
-    EXPECT_FALSE(FileSystem::Exists(b.dir / "Templates/CVL_PresetHistory.xml"));
-    EXPECT_EQ(FileSystem::List(b.dir / "Logs", "*_newinkkeys.xml").size(), 1u)
+    EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "keyout/newinkkeys.xml"));
+    EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "Templates/CVL_PresetHistory.xml"));
+    EXPECT_EQ(FileSystem::Current().List(b.dir / "Logs", "*_newinkkeys.xml").size(), 1u)
         << "archived before the write";
     EXPECT_TRUE(b.Logged("console said no"));
   }
@@ -93,7 +94,7 @@ TEST(MainDialogTest, PresetNotActiveIsLeftAloneWhereTheSystemSaysSo) {
   b.Drop("preset/p.xml");
   b.Dialog().Tick();
   EXPECT_TRUE(b.driver->written.empty());
-  EXPECT_TRUE(FileSystem::Exists(b.dir / "preset/p.xml"));
+  EXPECT_TRUE(FileSystem::Current().Exists(b.dir / "preset/p.xml"));
   EXPECT_TRUE(b.Logged("Preset not active!"));
 }
 
@@ -107,8 +108,8 @@ TEST(MainDialogTest, ScanTooSoonAfterATransferIsMovedOnWithoutReading) {
   b.Dialog().Tick();
   EXPECT_EQ(b.driver->reads, 0);
   EXPECT_TRUE(b.Logged("The action is to soon, less than 45 seconds!"));
-  EXPECT_FALSE(FileSystem::Exists(b.dir / "scan/tmp/Scan.xml"));
-  EXPECT_EQ(FileSystem::ReadBytes(b.dir / "scan/Scan.xml").value_or(""), "<Scan/>");
+  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "scan/tmp/Scan.xml"));
+  EXPECT_EQ(FileSystem::Current().ReadBytes(b.dir / "scan/Scan.xml").value_or(""), "<Scan/>");
 
   // 46 s after the transfer the console is read.
   b.clock.Advance(16000);
@@ -116,8 +117,8 @@ TEST(MainDialogTest, ScanTooSoonAfterATransferIsMovedOnWithoutReading) {
   b.Dialog().Tick();
   EXPECT_EQ(b.driver->reads, 1);
   EXPECT_EQ(b.driver->readBackFiles, 1);
-  EXPECT_TRUE(FileSystem::Exists(b.dir / "scan/Scan.xml"));
-  EXPECT_FALSE(FileSystem::Exists(b.dir / "scan/tmp/Scan.xml"));
+  EXPECT_TRUE(FileSystem::Current().Exists(b.dir / "scan/Scan.xml"));
+  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "scan/tmp/Scan.xml"));
 }
 
 TEST(MainDialogTest, FastSynchronisationAnswersFromStoredKeys) {
@@ -131,14 +132,14 @@ TEST(MainDialogTest, FastSynchronisationAnswersFromStoredKeys) {
   b.Dialog().Tick();
   EXPECT_EQ(b.driver->reads, 0);
   EXPECT_TRUE(b.Logged("Fast Sync!"));
-  EXPECT_FALSE(FileSystem::Exists(b.dir / "commands/Synchronize.xml"));
+  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/Synchronize.xml"));
 
   // Past the delay the console is read and the request deleted.
   b.clock.Advance(6000);
   b.Drop("commands/Synchronize.xml");
   b.Dialog().Tick();
   EXPECT_EQ(b.driver->reads, 1);
-  EXPECT_FALSE(FileSystem::Exists(b.dir / "commands/Synchronize.xml"));
+  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/Synchronize.xml"));
 }
 
 TEST(MainDialogTest, FailedReadIsNotPassedOnAsAnAnswer) {
@@ -150,8 +151,8 @@ TEST(MainDialogTest, FailedReadIsNotPassedOnAsAnAnswer) {
   b.Dialog().Tick();
   EXPECT_EQ(b.driver->reads, 1);
   EXPECT_EQ(b.driver->readBackFiles, 0);
-  EXPECT_FALSE(FileSystem::Exists(b.dir / "scan/Scan.xml")) << "no answer for the suite";
-  EXPECT_TRUE(FileSystem::List(b.dir / "scan/tmp", "*.xml").empty());
+  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "scan/Scan.xml")) << "no answer for the suite";
+  EXPECT_TRUE(FileSystem::Current().List(b.dir / "scan/tmp", "*.xml").empty());
   EXPECT_EQ(b.Dialog().lastTransferTime(), 0);
   EXPECT_FALSE(b.Dialog().busy());
 }
@@ -192,8 +193,9 @@ TEST(MainDialogTest, StartNeedsAnOpenLinkAndStopClosesIt) {
   b.Drop("scan/tmp/Scan.xml");
   ASSERT_TRUE(b.Dialog().Start());
   EXPECT_TRUE(b.loop.HasTimer(kTimerManRci));
-  EXPECT_FALSE(FileSystem::Exists(b.dir / "preset/stale.xml")) << "stale requests are discarded";
-  EXPECT_FALSE(FileSystem::Exists(b.dir / "scan/tmp/Scan.xml"));
+  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "preset/stale.xml"))
+      << "stale requests are discarded";
+  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "scan/tmp/Scan.xml"));
   b.Dialog().Stop();
   EXPECT_FALSE(b.loop.HasTimer(kTimerManRci));
   EXPECT_EQ(b.driver->closes, 1);
@@ -252,11 +254,11 @@ TEST(MainDialogTest, ManWinSynchronisationFileIsUsedAndDeletedWhateverTheOutcome
     b.Drop("sync/LoopSynch.xml");
     b.Dialog().Tick();
     EXPECT_EQ(b.driver->written, std::vector<std::string>{"LoopSynch.xml"});
-    EXPECT_FALSE(FileSystem::Exists(b.dir / "sync/LoopSynch.xml"));
+    EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "sync/LoopSynch.xml"));
     EXPECT_TRUE(b.Logged("Synchronize LOOP MANW with file data from console"));
     EXPECT_EQ(b.Logged("Synchronize successful!"), result == 0);
     EXPECT_EQ(b.Logged("console said no"), result != 0);
-    EXPECT_FALSE(FileSystem::Exists(b.dir / "commands/statusCVLoopMAN.xml"));
+    EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/statusCVLoopMAN.xml"));
   }
 }
 
@@ -268,7 +270,7 @@ class CommandRecordingClock final : public Clock {
   std::int64_t SteadyMs() const override { return inner_.SteadyMs(); }
   void SleepMs(std::int64_t ms) override {
     if (ms == RelaySwitchBox::kSendPauseMs) {
-      auto text = FileSystem::ReadBytes(file_).value_or("");
+      auto text = FileSystem::Current().ReadBytes(file_).value_or("");
       auto at = text.find("setrelay");
       commands.push_back(at == std::string::npos ? text : text.substr(at, 15));
     }
@@ -306,7 +308,7 @@ TEST(MainDialogTest, RelaysGoToTheConsoleAroundEachAccessAndNeverInDemoMode) {
   for (const auto& c : cases) {
     Bench b(c.system, 0, c.demo);
     const std::string boxFolder = b.dir / "box";
-    ASSERT_TRUE(FileSystem::CreateFolders(boxFolder));
+    ASSERT_TRUE(FileSystem::Current().CreateFolders(boxFolder));
     CommandRecordingClock clock(boxFolder + "/command.sbcmd");
     RunningCompanion companion;
     SwitchBoxSettings settings;
@@ -328,7 +330,7 @@ TEST(MainDialogTest, RelaysGoToTheConsoleAroundEachAccessAndNeverInDemoMode) {
     std::vector<std::string> expected = c.aroundEachExchange;
     expected.insert(expected.end(), c.aroundEachExchange.begin(), c.aroundEachExchange.end());
     EXPECT_EQ(clock.commands, expected) << c.system << ": write, then read, each between switches";
-    EXPECT_EQ(FileSystem::Exists(boxFolder + "/command.sbcmd"), !c.demo);
+    EXPECT_EQ(FileSystem::Current().Exists(boxFolder + "/command.sbcmd"), !c.demo);
     EXPECT_EQ(b.driver->written.size(), c.demo ? 0u : 1u);
     EXPECT_EQ(b.driver->reads, 1);
     if (std::string(c.system) == "Komori") {

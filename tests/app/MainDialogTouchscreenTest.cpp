@@ -20,7 +20,7 @@ std::unique_ptr<Bench> Synchronise(int mode, int writeResult = 0, bool workerSta
   EXPECT_TRUE(b->Dialog().Start());
   b->Drop("sync/LoopSynch.xml");
   b->Dialog().Tick();
-  EXPECT_FALSE(FileSystem::Exists(b->dir / "sync/LoopSynch.xml"));
+  EXPECT_FALSE(FileSystem::Current().Exists(b->dir / "sync/LoopSynch.xml"));
   EXPECT_FALSE(b->Dialog().busy()) << "the loop never waits for the touch screen";
   return b;
 }

@@ -28,7 +28,7 @@ TEST(SettingsValuesTest, APortIsADecimalNumberInRange) {
 
 TEST(SettingsValuesTest, ValuesThatCannotBeTakenAreNamed) {
   test::TempFolder root;
-  FileSystem::CreateFolders(root / "app/exchange");
+  FileSystem::Current().CreateFolders(root / "app/exchange");
   const AppFolders folders{root / "app", root / "appdata", "/NR/Test/"};
   SettingsValues good;
   good.system = "MAN LoopLink";

@@ -35,16 +35,16 @@ TEST(SuiteDataFolderTest, LocateFallsBackToTheDefaultName) {
 
   std::string versionFile = SuiteDataFolder::VersionFilePath(appData.path());
   EXPECT_EQ(versionFile, appData / "NR/ColvaneMove/Colvane/NRVersion.txt");
-  ASSERT_TRUE(FileSystem::CreateFolders(FileSystem::Parent(versionFile)));
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(FileSystem::Parent(versionFile)));
 
-  ASSERT_TRUE(FileSystem::WriteBytes(versionFile, "InstallationFolder=ColvaneX\r\n"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(versionFile, "InstallationFolder=ColvaneX\r\n"));
   SuiteDataFolder found = SuiteDataFolder::Locate(appData.path());
   EXPECT_EQ(found.folder(), "/NR/ColvaneX/");
   EXPECT_TRUE(found.fromVersionFile());
 
   for (const char* bad :
        {"InstallationFolder=..\r\n", "InstallationFolder=a/../../etc\n", "Version=1\n"}) {
-    ASSERT_TRUE(FileSystem::WriteBytes(versionFile, bad));
+    ASSERT_TRUE(FileSystem::Current().WriteBytes(versionFile, bad));
     EXPECT_EQ(SuiteDataFolder::Locate(appData.path()).folder(), "/NR/ColvanePerfect8/") << bad;
   }
 }

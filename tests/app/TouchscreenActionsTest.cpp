@@ -13,9 +13,10 @@ using test::TempFolder;
 
 TEST(TouchscreenActionsTest, LoadsBothSectionsAndSavesTheConfiguredUnits) {
   TempFolder dir;
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "CVTouchscreen_Sync2.ini",
-                                     "[synchronize]\r\nStart=0;1;10;20\r\nU1=0;1;30;40\r\nU16=x\r\n"
-                                     "End=0;2;RETURN\r\n[DUCTORPRESET]\r\nu2=0;1;5;5;100\r\n"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(
+      dir / "CVTouchscreen_Sync2.ini",
+      "[synchronize]\r\nStart=0;1;10;20\r\nU1=0;1;30;40\r\nU16=x\r\n"
+      "End=0;2;RETURN\r\n[DUCTORPRESET]\r\nu2=0;1;5;5;100\r\n"));
   TouchscreenActions actions;
   actions.Load(dir / "CVTouchscreen_Sync2.ini");
   EXPECT_EQ(actions.synchronize().start, "0;1;10;20");
@@ -26,7 +27,7 @@ TEST(TouchscreenActionsTest, LoadsBothSectionsAndSavesTheConfiguredUnits) {
   EXPECT_EQ(actions.ductorPreset().start, "") << "no defaults";
 
   ASSERT_TRUE(actions.Save(dir / "CVTouchscreen_Sync2.ini", 2));
-  EXPECT_EQ(FileSystem::ReadBytes(dir / "CVTouchscreen_Sync2.ini").value_or(""),
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "CVTouchscreen_Sync2.ini").value_or(""),
             "[SYNCHRONIZE]\r\nStart=0;1;10;20\r\nU1=0;1;30;40\r\nU2=\r\nEnd=0;2;RETURN\r\n"
             "[DUCTORPRESET]\r\nStart=\r\nU1=\r\nU2=0;1;5;5;100\r\nEnd=\r\n");
 }
@@ -44,8 +45,8 @@ TEST(TouchscreenActionsTest, SavedOnlyForLoopLinkInFullMode) {
       {"System=MAN LoopWeb\r\nCVTouchscreen_Control=2\r\n", false},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(
-        FileSystem::WriteBytes(dir / "CVLoopMAN.ini", std::string("[GENERAL]\r\n") + c.lines));
+    ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "CVLoopMAN.ini",
+                                                 std::string("[GENERAL]\r\n") + c.lines));
     LoopConfig config;
     config.LoadIni(dir / "CVLoopMAN.ini");
     EXPECT_EQ(TouchscreenActions::SavedFor(config), c.saved) << c.lines;

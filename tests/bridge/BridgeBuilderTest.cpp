@@ -151,7 +151,7 @@ TEST(BridgeBuilderTest, WithoutAConsoleDriverNothingPretendsToWork) {
     EXPECT_EQ(driver->WriteJob(job, JobKind::kPreset), 2) << c.console;
     EXPECT_EQ(driver->ErrorText(), reason);
     EXPECT_FALSE(driver->ReadKeys()) << c.console;
-    EXPECT_FALSE(FileSystem::Exists(setup.CurrentKeysFile())) << c.console;
+    EXPECT_FALSE(FileSystem::Current().Exists(setup.CurrentKeysFile())) << c.console;
   }
 }
 
@@ -195,9 +195,9 @@ TEST(BridgeBuilderTest, DemoModeRunsEverySystemWithoutAPress) {
     ASSERT_TRUE(driver->ReadKeys()) << c.console << ": " << driver->ErrorText();
     ASSERT_TRUE(driver->WriteReadBackFile()) << c.console << ": " << driver->ErrorText();
     // What the suite gets back are the demo keys, whatever job was written before.
-    const std::string keys = FileSystem::ReadBytes(setup.ReadBackFile()).value_or("");
+    const std::string keys = FileSystem::Current().ReadBytes(setup.ReadBackFile()).value_or("");
     EXPECT_NE(keys.find("Separation=\"PANTONE 286 C\""), std::string::npos) << c.console;
-    EXPECT_TRUE(FileSystem::IsFile(setup.CurrentKeysFile())) << c.console;
+    EXPECT_TRUE(FileSystem::Current().IsFile(setup.CurrentKeysFile())) << c.console;
   }
 }
 

@@ -35,17 +35,24 @@ class BridgeWatchersTest : public ::testing::Test {
     ASSERT_TRUE(RuntimeFolder::MakePrivate(dir / "run", reason)) << reason;
     env.Set("XDG_RUNTIME_DIR", dir / "run");
     for (const char* f : {"app", "x/preset", "x/keyout/tmp", "x/scan/tmp", "x/commands"}) {
-      ASSERT_TRUE(FileSystem::CreateFolders(dir / f));
+      ASSERT_TRUE(FileSystem::Current().CreateFolders(dir / f));
     }
     const std::string x = dir / "x";
-    ASSERT_TRUE(FileSystem::WriteBytes(
+    ASSERT_TRUE(FileSystem::Current().WriteBytes(
         dir / "app/CVLoopKomori.ini",
         "[GENERAL]\r\nDemoMode=1\r\nSystem=Komori\r\nUnits=4\r\nInkKeys=32\r\n"
         "PresetActive=1\r\nScanSystem=3\r\nSwitchbox_Control=0\r\nSyncDelay=0\r\n"
-        "PathPresetRCV=" + x + "/preset\r\nPathLoopKeysRCV=" + x + "/keyout\r\n"
-        "PathLoopKeysSND=" + x + "/keyin\r\nPathScanRCV=" + x + "/scan/tmp\r\n"
-        "PathScanSND=" + x + "/scan\r\nPathCommands=" + x + "/commands\r\n"
-        "PathSynchronize=" + x + "/commands\r\nPathCurrentJob=" + x + "/current\r\n"));
+        "PathPresetRCV=" +
+            x + "/preset\r\nPathLoopKeysRCV=" + x +
+            "/keyout\r\n"
+            "PathLoopKeysSND=" +
+            x + "/keyin\r\nPathScanRCV=" + x +
+            "/scan/tmp\r\n"
+            "PathScanSND=" +
+            x + "/scan\r\nPathCommands=" + x +
+            "/commands\r\n"
+            "PathSynchronize=" +
+            x + "/commands\r\nPathCurrentJob=" + x + "/current\r\n"));
     options.applicationFolder = dir / "app";
     options.endOlderCopy = false;
   }
@@ -74,31 +81,32 @@ TEST_F(BridgeWatchersTest, FilesTheSuiteDropsReachTheLoop) {
 
   // A Komori transfer request for the pending update.
   const test::JobSide side({{"Black", "0.5"}, {"Cyan", "0.5"}});
-  ASSERT_TRUE(
-      FileSystem::WriteBytes(dir / "x/keyout/tmp/newInkKeys.xml", test::JobXml(side, side)));
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "x/commands/transfertoCVKomori.xml",
-                                     Command("CVKomori", "transfer_upper")));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "x/keyout/tmp/newInkKeys.xml",
+                                               test::JobXml(side, side)));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "x/commands/transfertoCVKomori.xml",
+                                               Command("CVKomori", "transfer_upper")));
   EXPECT_TRUE(RunUntil(loop, [&] {
-    return FileSystem::Exists(dir / "x/commands/statusCVLoopKomori.xml");
+    return FileSystem::Current().Exists(dir / "x/commands/statusCVLoopKomori.xml");
   }));
-  EXPECT_FALSE(FileSystem::Exists(dir / "x/commands/transfertoCVKomori.xml"));
+  EXPECT_FALSE(FileSystem::Current().Exists(dir / "x/commands/transfertoCVKomori.xml"));
 
   // The suite's report on a synchronisation.
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "x/commands/statusCVPToPressConnection.xml",
-                                     Command("Transfer", "synch_ok")));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "x/commands/statusCVPToPressConnection.xml",
+                                               Command("Transfer", "synch_ok")));
   EXPECT_TRUE(RunUntil(loop, [&] {
-    return !FileSystem::Exists(dir / "x/commands/statusCVPToPressConnection.xml");
+    return !FileSystem::Current().Exists(dir / "x/commands/statusCVPToPressConnection.xml");
   }));
 
   // A Tessera measurement in the scan folder.
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "x/scan/tmp/sheet.tdf", "measured"));
-  EXPECT_TRUE(RunUntil(loop, [&] { return !FileSystem::Exists(dir / "x/scan/tmp/sheet.tdf"); }));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "x/scan/tmp/sheet.tdf", "measured"));
+  EXPECT_TRUE(
+      RunUntil(loop, [&] { return !FileSystem::Current().Exists(dir / "x/scan/tmp/sheet.tdf"); }));
 
   // The suite's config.cfg names another preset folder; the loop reads it again.
   const std::string suite = dir / ("documents" + app.suiteDataFolder().folder());
-  ASSERT_TRUE(FileSystem::CreateFolders(suite));
-  ASSERT_TRUE(FileSystem::WriteBytes(suite + "config.cfg",
-                                     "CVL PRESET PATH=" + (dir / "x/preset2") + "$;"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(suite));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(suite + "config.cfg",
+                                               "CVL PRESET PATH=" + (dir / "x/preset2") + "$;"));
   EXPECT_TRUE(RunUntil(loop, [&] { return app.config().GetPathPresetRCV() == dir / "x/preset2"; }));
 
   bridge.Close();

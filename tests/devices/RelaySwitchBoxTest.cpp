@@ -74,7 +74,8 @@ class RelaySwitchBoxTest : public ::testing::Test {
     return settings;
   }
   std::string CommandFile() const {
-    return FileSystem::ReadBytes(dir / "NR/ColvanePerfect8/CVSwitchboxControl/command.sbcmd")
+    return FileSystem::Current()
+        .ReadBytes(dir / "NR/ColvanePerfect8/CVSwitchboxControl/command.sbcmd")
         .value_or("<missing>");
   }
 
@@ -147,7 +148,7 @@ TEST_F(RelaySwitchBoxTest, SwitchingToTheConsoleWritesTheCommandFileForTheCompan
   EXPECT_EQ(box.SetRelayMode(0, 2), 1);
   EXPECT_EQ(CommandFile(), "<cmd>setrelaymode,2,s</cmd>") << "each command replaces the last";
   EXPECT_EQ(processes.launches.size(), 1u) << "a running companion is not started again";
-  EXPECT_EQ(FileSystem::List(Settings().commandFolder).size(), 1u) << "no temporary left";
+  EXPECT_EQ(FileSystem::Current().List(Settings().commandFolder).size(), 1u) << "no temporary left";
 }
 
 TEST_F(RelaySwitchBoxTest, TwoRelayBoxAroundAConsoleAccess) {
@@ -175,7 +176,7 @@ TEST_F(RelaySwitchBoxTest, NothingIsTouchedWhenTheBoxIsNotInUse) {
     box.Shutdown(true);
     EXPECT_FALSE(box.companionStarted());
   }
-  EXPECT_FALSE(FileSystem::Exists(Settings().commandFolder));
+  EXPECT_FALSE(FileSystem::Current().Exists(Settings().commandFolder));
   EXPECT_TRUE(processes.launches.empty());
   EXPECT_TRUE(processes.ended.empty());
   EXPECT_TRUE(log.texts.empty());
@@ -214,7 +215,7 @@ TEST_F(RelaySwitchBoxTest, AnAddressThatIsNoAddressNeverReachesTheCompanion) {
 TEST_F(RelaySwitchBoxTest, CommandFileThatCannotBeWrittenIsAFailure) {
   SwitchBoxSettings settings = Settings();
   // A plain file where the command folder should be.
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "blocked", "x"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "blocked", "x"));
   settings.commandFolder = dir / "blocked";
   RelaySwitchBox box(settings, processes, clock, log.Sink());
   EXPECT_EQ(box.SetRelayPosition(1, 1), 0);
@@ -232,7 +233,7 @@ TEST_F(RelaySwitchBoxTest, SynchronisationConnectsAndTheTimerReturnsTheRelays) {
 
 TEST_F(RelaySwitchBoxTest, FailingReturnIsRetriedFiveTimes) {
   SwitchBoxSettings settings = Settings(2);
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "blocked", "x"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "blocked", "x"));
   settings.commandFolder = dir / "blocked";
   RelaySwitchBox box(settings, processes, clock, log.Sink());
   EXPECT_EQ(box.ReturnToRest(false), 0);
@@ -262,10 +263,10 @@ TEST_F(RelaySwitchBoxTest, ShutdownSetsTheModeAndEndsTheCompanion) {
 // The whole road with real processes: a stand-in companion records the arguments it was given.
 TEST_F(RelaySwitchBoxTest, RealCompanionGetsItsArgumentsAndIsEndedAtShutdown) {
   const std::string companionFolder = dir / "opt/NR/ColvanePerfect8/CVSwitchboxControl";
-  ASSERT_TRUE(FileSystem::CreateFolders(companionFolder));
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(companionFolder));
   const std::string companion = companionFolder + "/VIZorevuVuzUdedori.exe";
   const std::string argsFile = dir / "args.txt";
-  ASSERT_TRUE(FileSystem::WriteBytes(
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(
       companion, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + argsFile + ".tmp'\nmv '" + argsFile +
                      ".tmp' '" + argsFile + "'\nexec /bin/sleep 60\n"));
   ASSERT_EQ(::chmod(companion.c_str(), 0755), 0);
@@ -280,8 +281,8 @@ TEST_F(RelaySwitchBoxTest, RealCompanionGetsItsArgumentsAndIsEndedAtShutdown) {
   box.Start();
   ASSERT_TRUE(box.companionStarted()) << (log.texts.empty() ? "" : log.texts.back());
 
-  for (int i = 0; i < 1000 && !FileSystem::Exists(argsFile); ++i) realClock.SleepMs(10);
-  EXPECT_EQ(FileSystem::ReadBytes(argsFile).value_or("<missing>"), "192.168.0.50|8|");
+  for (int i = 0; i < 1000 && !FileSystem::Current().Exists(argsFile); ++i) realClock.SleepMs(10);
+  EXPECT_EQ(FileSystem::Current().ReadBytes(argsFile).value_or("<missing>"), "192.168.0.50|8|");
 
   box.Shutdown(false);
   EXPECT_FALSE(box.companionStarted()) << (log.texts.empty() ? "" : log.texts.back());

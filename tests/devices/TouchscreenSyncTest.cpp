@@ -168,8 +168,9 @@ TEST_F(TouchscreenSyncTest, TheKeySequenceSendsEachCombinationAndLeavesATrace) {
   EXPECT_EQ(clock.Timeline(),
             (std::vector<std::string>{"wait 3000", "CTRL&ALT&w&k", "wait 200", "F10&k", "wait 200",
                                       "RETURN&k", "wait 200"}));
-  EXPECT_EQ(FileSystem::ReadBytes(folder / "1.txt").value_or(""), "start sync 1\n");
-  EXPECT_EQ(FileSystem::ReadBytes(folder / "2.txt").value_or(""), "keys CTRL&ALT&w#F10#RETURN\n");
+  EXPECT_EQ(FileSystem::Current().ReadBytes(folder / "1.txt").value_or(""), "start sync 1\n");
+  EXPECT_EQ(FileSystem::Current().ReadBytes(folder / "2.txt").value_or(""),
+            "keys CTRL&ALT&w#F10#RETURN\n");
 }
 
 TEST(TouchscreenSyncStopTest, AWorkerInALongPauseIsStoppedAndASecondStartRefused) {

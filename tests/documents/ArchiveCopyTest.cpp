@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TempFolder.h"
+#include "platform/FaultInjectingFileSystem.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {
@@ -16,33 +19,37 @@ constexpr std::int64_t kNow = 1773583509000;
 TEST(ArchiveCopyTest, CopiesUnderTheLocalTimeAndWaits) {
   TempFolder dir;
   FakeClock clock(kNow, 60);  // local time is UTC+1
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "InkKeys.xml", "keys"));
-  ASSERT_TRUE(FileSystem::CreateFolder(dir / "Logs"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "InkKeys.xml", "keys"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "Logs"));
 
   EXPECT_TRUE(ArchiveCopy(dir / "Logs", "InkKey.xml", dir / "InkKeys.xml", false, clock));
-  EXPECT_EQ(FileSystem::ReadBytes(dir / "Logs/20260315_150509_InkKey.xml").value_or(""), "keys");
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "Logs/20260315_150509_InkKey.xml").value_or(""),
+            "keys");
   EXPECT_EQ(clock.SleptMs(), 50);
 
   // The same second again replaces the copy.
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "InkKeys.xml", "newer"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "InkKeys.xml", "newer"));
   clock.SetNowMs(kNow);
   EXPECT_TRUE(ArchiveCopy(dir / "Logs", "InkKey.xml", dir / "InkKeys.xml", false, clock));
-  EXPECT_EQ(FileSystem::ReadBytes(dir / "Logs/20260315_150509_InkKey.xml").value_or(""), "newer");
-  EXPECT_EQ(FileSystem::List(dir / "Logs").size(), 1u);
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "Logs/20260315_150509_InkKey.xml").value_or(""),
+            "newer");
+  EXPECT_EQ(FileSystem::Current().List(dir / "Logs").size(), 1u);
 }
 
 TEST(ArchiveCopyTest, AppendKeepsEveryCopyOfTheSameSecond) {
   TempFolder dir;
   FakeClock clock(kNow);
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "log.html", "first;"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "log.html", "first;"));
   EXPECT_TRUE(ArchiveAppend(dir.path(), "log.html", dir / "log.html", clock));
   clock.SetNowMs(kNow);
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "log.html", "second;"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "log.html", "second;"));
   EXPECT_TRUE(ArchiveAppend(dir.path(), "log.html", dir / "log.html", clock));
-  EXPECT_EQ(FileSystem::ReadBytes(dir / "20260315_140509_log.html").value_or(""), "first;second;");
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "20260315_140509_log.html").value_or(""),
+            "first;second;");
   clock.SetNowMs(kNow + 1000);
   EXPECT_TRUE(ArchiveAppend(dir.path(), "log.html", dir / "log.html", clock));
-  EXPECT_EQ(FileSystem::ReadBytes(dir / "20260315_140510_log.html").value_or(""), "second;");
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "20260315_140510_log.html").value_or(""),
+            "second;");
   EXPECT_FALSE(ArchiveAppend(dir.path(), "log.html", dir / "missing.html", clock));
 }
 
@@ -50,9 +57,48 @@ TEST(ArchiveCopyTest, FailuresAreSilent) {
   TempFolder dir;
   FakeClock clock(kNow);
   EXPECT_FALSE(ArchiveCopy(dir / "Logs", "x.xml", dir / "missing.xml", false, clock));
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "a.xml", "a"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "a.xml", "a"));
   EXPECT_FALSE(ArchiveCopy(dir / "no-such-folder", "a.xml", dir / "a.xml", false, clock));
   EXPECT_FALSE(ArchiveCopy(dir.path(), "Start.xml", "", true, clock)) << "prune only";
+}
+
+TEST(ArchiveCopyTest, AFullDiskIsReportedAndTheSourceStays) {
+  using Archive = std::function<bool(const TempFolder& dir, Clock& clock)>;
+  struct Case {
+    const char* name;
+    Archive archive;
+  };
+  const Case cases[] = {
+      {"copy",
+       [](const TempFolder& dir, Clock& clock) {
+         return ArchiveCopy(dir / "Logs", "InkKey.xml", dir / "source.xml", true, clock);
+       }},
+      {"append, first of its second",
+       [](const TempFolder& dir, Clock& clock) {
+         return ArchiveAppend(dir / "Logs", "log.html", dir / "source.xml", clock);
+       }},
+      {"append to a copy of the same second",
+       [](const TempFolder& dir, Clock& clock) {
+         return FileSystem::System().WriteBytes(dir / "Logs/20260315_140509_log.html", "earlier;",
+                                                false) &&
+                ArchiveAppend(dir / "Logs", "log.html", dir / "source.xml", clock);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    FakeClock clock(kNow);
+    ASSERT_TRUE(FileSystem::System().CreateFolder(dir / "Logs"));
+    ASSERT_TRUE(FileSystem::System().WriteBytes(dir / "source.xml", "every byte counts", false));
+    test::FaultInjectingFileSystem files;
+    FileSystem::ScopedUse use(files);
+    files.Add({.operation = test::FileOperation::Write, .pattern = "*/Logs/*"});
+
+    EXPECT_FALSE(c.archive(dir, clock));
+    EXPECT_EQ(FileSystem::System().ReadBytes(dir / "source.xml").value_or(""), "every byte counts");
+    files.Heal();
+    EXPECT_TRUE(c.archive(dir, clock)) << "the same archive works once there is room";
+  }
 }
 
 TEST(ArchiveCopyTest, PruningDeletesOnlyDatedCopiesOlderThanTenDays) {
@@ -66,14 +112,14 @@ TEST(ArchiveCopyTest, PruningDeletesOnlyDatedCopiesOlderThanTenDays) {
                         "1st_report.txt",
                         "2026-03-01_note.txt"};
   const char* deleted[] = {"20260304_235959_cfg.cfg", "20250101_120000_logLOOP.html", "00000001_x"};
-  for (const char* name : kept) ASSERT_TRUE(FileSystem::WriteBytes(dir / name, "k"));
-  for (const char* name : deleted) ASSERT_TRUE(FileSystem::WriteBytes(dir / name, "d"));
-  ASSERT_TRUE(FileSystem::CreateFolder(dir / "20200101_folder"));
+  for (const char* name : kept) ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / name, "k"));
+  for (const char* name : deleted) ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / name, "d"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "20200101_folder"));
 
   ArchiveCopy(dir.path(), "Start.xml", "", true, clock);
-  for (const char* name : kept) EXPECT_TRUE(FileSystem::Exists(dir / name)) << name;
-  for (const char* name : deleted) EXPECT_FALSE(FileSystem::Exists(dir / name)) << name;
-  EXPECT_TRUE(FileSystem::IsDirectory(dir / "20200101_folder"));
+  for (const char* name : kept) EXPECT_TRUE(FileSystem::Current().Exists(dir / name)) << name;
+  for (const char* name : deleted) EXPECT_FALSE(FileSystem::Current().Exists(dir / name)) << name;
+  EXPECT_TRUE(FileSystem::Current().IsDirectory(dir / "20200101_folder"));
 }
 
 }  // namespace

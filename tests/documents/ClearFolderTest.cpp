@@ -36,22 +36,22 @@ TEST(ClearFolderTest, DeletesMatchingFilesAndNeverSubFolders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TempFolder dir;
-    for (const char* name : files) ASSERT_TRUE(FileSystem::WriteBytes(dir / name, "x"));
+    for (const char* name : files) ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / name, "x"));
     for (const char* sub : {"sub.xml", "sub.tdf", "sub"}) {
-      ASSERT_TRUE(FileSystem::CreateFolder(dir / sub));
-      ASSERT_TRUE(FileSystem::WriteBytes(dir / sub + "/inner.xml", "x"));
-      ASSERT_TRUE(FileSystem::WriteBytes(dir / sub + "/inner.tdf", "x"));
+      ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / sub));
+      ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / sub + "/inner.xml", "x"));
+      ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / sub + "/inner.tdf", "x"));
     }
 
     EXPECT_EQ(c.clear(dir.path()), static_cast<int>(std::size(files) - c.left.size()));
 
     std::set<std::string> left;
-    for (const FolderEntry& e : FileSystem::List(dir.path())) {
+    for (const FolderEntry& e : FileSystem::Current().List(dir.path())) {
       if (!e.isDirectory) left.insert(e.name);
     }
     EXPECT_EQ(left, c.left);
     for (const char* sub : {"sub.xml", "sub.tdf", "sub"}) {
-      EXPECT_EQ(FileSystem::List(dir / sub).size(), 2u) << sub;
+      EXPECT_EQ(FileSystem::Current().List(dir / sub).size(), 2u) << sub;
     }
   }
 }
@@ -60,10 +60,10 @@ TEST(ClearFolderTest, MissingFolderAndWindowsSeparators) {
   TempFolder dir;
   EXPECT_EQ(ClearFolder(dir / "missing", false), 0);
   EXPECT_EQ(ClearFolderByExtension(dir / "missing", "tdf"), 0);
-  ASSERT_TRUE(FileSystem::CreateFolder(dir / "scan"));
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "scan/Scan.xml", "x"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "scan"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "scan/Scan.xml", "x"));
   EXPECT_EQ(ClearFolder(dir.path() + "\\scan", true), 1);
-  EXPECT_FALSE(FileSystem::Exists(dir / "scan/Scan.xml"));
+  EXPECT_FALSE(FileSystem::Current().Exists(dir / "scan/Scan.xml"));
 }
 
 }  // namespace

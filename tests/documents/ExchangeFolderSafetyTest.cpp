@@ -55,14 +55,14 @@ TEST(ExchangeFolderSafetyTest, AnUnsetFolderIsNoFolder) {
     FakeClock clock;
     EXPECT_FALSE(SelectJobFile(console(), JobFolders{}, true, clock).Found());
   }
-  for (const char* name : files) EXPECT_TRUE(FileSystem::Exists(dir / name)) << name;
+  for (const char* name : files) EXPECT_TRUE(FileSystem::Current().Exists(dir / name)) << name;
 }
 
 TEST(ExchangeFolderSafetyTest, NamesAreNeverReadAsPaths) {
   // On this system a file may be called "..\victim.xml"; taken as a path it names a file one
   // folder up.
   TempFolder dir;
-  ASSERT_TRUE(FileSystem::CreateFolder(dir / "in"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "in"));
   for (const char* name : {"victim.xml", "victim.png", "victim_back.png"}) {
     ASSERT_TRUE(PutFile(dir / name, kTenOClock));
   }
@@ -76,14 +76,14 @@ TEST(ExchangeFolderSafetyTest, NamesAreNeverReadAsPaths) {
   EXPECT_EQ(FindNewestJobFile(dir / "in", JobFileScan::ListXml()), "job.xml");
   EXPECT_EQ(ClearFolder(dir / "in", false), 1);
   for (const char* name : {"victim.xml", "victim.png", "victim_back.png"}) {
-    EXPECT_TRUE(FileSystem::Exists(dir / name)) << name;
+    EXPECT_TRUE(FileSystem::Current().Exists(dir / name)) << name;
   }
 }
 
 TEST(ExchangeFolderSafetyTest, LinksAreRemovedNotFollowed) {
   TempFolder dir;
-  ASSERT_TRUE(FileSystem::CreateFolder(dir / "in"));
-  ASSERT_TRUE(FileSystem::CreateFolder(dir / "elsewhere"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "in"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "elsewhere"));
   ASSERT_TRUE(PutFile(dir / "outside.xml", kTenOClock));
   ASSERT_TRUE(PutFile(dir / "elsewhere/kept.xml", kTenOClock));
   std::filesystem::create_symlink(dir / "outside.xml", dir / "in/linked.xml");
@@ -91,8 +91,8 @@ TEST(ExchangeFolderSafetyTest, LinksAreRemovedNotFollowed) {
 
   EXPECT_EQ(ClearFolder(dir / "in", true), 1);
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "in/linked.xml"));
-  EXPECT_TRUE(FileSystem::IsFile(dir / "outside.xml"));
-  EXPECT_TRUE(FileSystem::IsFile(dir / "elsewhere/kept.xml"));
+  EXPECT_TRUE(FileSystem::Current().IsFile(dir / "outside.xml"));
+  EXPECT_TRUE(FileSystem::Current().IsFile(dir / "elsewhere/kept.xml"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "in/folder.xml"));
 }
 

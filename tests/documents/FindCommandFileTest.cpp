@@ -36,22 +36,23 @@ TEST(FindCommandFileTest, ScanOrSynchronizeRequest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TempFolder dir;
-    ASSERT_TRUE(FileSystem::CreateFolder(dir / "scan"));
-    ASSERT_TRUE(FileSystem::CreateFolder(dir / "commands"));
-    for (const char* f : c.files) ASSERT_TRUE(FileSystem::WriteBytes(dir / f, "my"));
-    for (const char* f : c.folders) ASSERT_TRUE(FileSystem::CreateFolder(dir / f));
+    ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "scan"));
+    ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "commands"));
+    for (const char* f : c.files) ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / f, "my"));
+    for (const char* f : c.folders) ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / f));
 
     bool isSynchronize = !c.isSynchronize;
     EXPECT_EQ(FindCommandFile(dir / "scan", dir / "commands", isSynchronize), c.found);
     EXPECT_EQ(isSynchronize, c.isSynchronize);
-    for (const char* f : c.files) EXPECT_TRUE(FileSystem::IsFile(dir / f)) << "left in place";
+    for (const char* f : c.files)
+      EXPECT_TRUE(FileSystem::Current().IsFile(dir / f)) << "left in place";
   }
 }
 
 TEST(FindCommandFileTest, FoldersWithWindowsSeparators) {
   TempFolder dir;
-  ASSERT_TRUE(FileSystem::CreateFolders(dir / "press1/scan"));
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "press1/scan/Scan.xml", "x"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(dir / "press1/scan"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "press1/scan/Scan.xml", "x"));
   std::string windowsStyle = dir.path() + "\\press1\\scan";
   bool isSynchronize = true;
   EXPECT_TRUE(FindCommandFile(windowsStyle, dir / "missing", isSynchronize));

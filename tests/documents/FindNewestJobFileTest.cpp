@@ -37,10 +37,10 @@ TEST(FindNewestJobFileTest, NewestWinsAndOlderJobsGoWithTheirPreviews) {
 
     EXPECT_EQ(FindNewestJobFile(dir.path(), s.scan), "p2.xml");
     for (const char* kept : {"p2.xml", "p2.png", "p2_back.png", "notes.txt", "p1.xml.png"}) {
-      EXPECT_TRUE(FileSystem::Exists(dir / kept)) << kept;
+      EXPECT_TRUE(FileSystem::Current().Exists(dir / kept)) << kept;
     }
     for (const char* gone : {"p1.xml", "p1.png", "p1_back.png", "p3.xml", "p3.png"}) {
-      EXPECT_FALSE(FileSystem::Exists(dir / gone)) << gone;
+      EXPECT_FALSE(FileSystem::Current().Exists(dir / gone)) << gone;
     }
   }
 }
@@ -68,20 +68,20 @@ TEST(FindNewestJobFileTest, WhatCountsAsAJobFile) {
       std::int64_t t = kTenOClock;
       for (const char* name : c.files) ASSERT_TRUE(PutFile(dir / name, t += kMinute));
       for (const char* name : c.folders) {
-        ASSERT_TRUE(FileSystem::CreateFolder(dir / name));
-        ASSERT_TRUE(FileSystem::WriteBytes(dir / name + "/inner.xml", "x"));
+        ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / name));
+        ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / name + "/inner.xml", "x"));
       }
       const std::string expected = listAll ? c.all : c.xml;
       EXPECT_EQ(
           FindNewestJobFile(dir.path(), listAll ? JobFileScan::ListAll() : JobFileScan::ListXml()),
           expected);
       for (const char* name : c.folders) {
-        EXPECT_TRUE(FileSystem::IsFile(dir / name + "/inner.xml")) << name;
+        EXPECT_TRUE(FileSystem::Current().IsFile(dir / name + "/inner.xml")) << name;
       }
       for (const char* name : c.files) {
         bool isJob = FileSystem::MatchesPattern(name, "*.xml") &&
                      (std::string_view(name).size() > 4 || !listAll);
-        EXPECT_EQ(FileSystem::Exists(dir / name), !isJob || name == expected) << name;
+        EXPECT_EQ(FileSystem::Current().Exists(dir / name), !isJob || name == expected) << name;
       }
     }
   }
@@ -93,17 +93,17 @@ TEST(FindNewestJobFileTest, EqualTimesAreDecidedByNameNotByListingOrder) {
   ASSERT_TRUE(PutFile(dir / "Job-0001.xml", kTenOClock));
   ASSERT_TRUE(PutFile(dir / "job-0001.xml", kTenOClock));
   EXPECT_EQ(FindNewestJobFile(dir.path(), JobFileScan::ListAll()), "job-0002.xml");
-  EXPECT_EQ(FileSystem::List(dir.path(), "*.xml").size(), 1u);
+  EXPECT_EQ(FileSystem::Current().List(dir.path(), "*.xml").size(), 1u);
 }
 
 TEST(FindNewestJobFileTest, MissingFolderAndWindowsSeparators) {
   TempFolder dir;
   EXPECT_EQ(FindNewestJobFile(dir / "missing", JobFileScan::ListAll()), "");
-  ASSERT_TRUE(FileSystem::CreateFolder(dir / "in"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "in"));
   ASSERT_TRUE(PutFile(dir / "in/old.xml", kTenOClock));
   ASSERT_TRUE(PutFile(dir / "in/new.xml", kTenOClock + kMinute));
   EXPECT_EQ(FindNewestJobFile(dir.path() + "\\in", JobFileScan::ListXml()), "new.xml");
-  EXPECT_FALSE(FileSystem::Exists(dir / "in/old.xml"));
+  EXPECT_FALSE(FileSystem::Current().Exists(dir / "in/old.xml"));
 }
 
 }  // namespace

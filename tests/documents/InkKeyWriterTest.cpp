@@ -52,7 +52,7 @@ class InkKeyWriterTest : public ::testing::Test {
   }
   std::string Written(const InkKeyJob& job) {
     EXPECT_EQ(job.WriteKeys(files_.path("InkKeys.xml"), templatePath_, files_.path("Logs")), 1);
-    return FileSystem::ReadBytes(files_.path("InkKeys.xml")).value_or("");
+    return FileSystem::Current().ReadBytes(files_.path("InkKeys.xml")).value_or("");
   }
 
   JobFolder files_;
@@ -158,7 +158,7 @@ TEST_F(InkKeyWriterTest, UnusableTemplatesWriteNothing) {
   };
   for (const auto& path : templates) {
     EXPECT_EQ(job.WriteKeys(output, path, files_.path("Logs")), 0) << path;
-    EXPECT_FALSE(FileSystem::Exists(output)) << path;
+    EXPECT_FALSE(FileSystem::Current().Exists(output)) << path;
   }
 }
 
@@ -183,13 +183,15 @@ TEST_F(InkKeyWriterTest, WithoutASheetPreviewTheKeysAreStillWritten) {
 
 TEST_F(InkKeyWriterTest, AFileThatCannotBeWrittenIsAFailureAndTheOldOneStays) {
   const std::string output = files_.Write("InkKeys.xml", "previous keys");
-  ASSERT_TRUE(FileSystem::CreateFolder(files_.path("InkKeys.sil")));  // the temporary cannot be made
-  ASSERT_TRUE(FileSystem::CreateFolder(files_.path("Logs")));
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(
+      files_.path("InkKeys.sil")));  // the temporary cannot be made
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(files_.path("Logs")));
   InkKeyJob job = MakeJob(JobVariant::ManLoopLink(), Settings(1, 3));
   SetUnit(job, 0, "Cyan", {1});
   EXPECT_EQ(job.WriteKeys(output, templatePath_, files_.path("Logs")), 0);
-  EXPECT_EQ(FileSystem::ReadBytes(output).value_or(""), "previous keys");
-  EXPECT_TRUE(FileSystem::List(files_.path("Logs")).empty()) << "the old file is not this one";
+  EXPECT_EQ(FileSystem::Current().ReadBytes(output).value_or(""), "previous keys");
+  EXPECT_TRUE(FileSystem::Current().List(files_.path("Logs")).empty())
+      << "the old file is not this one";
 }
 
 TEST_F(InkKeyWriterTest, EachConsoleArchivesInItsOwnWay) {
@@ -206,17 +208,19 @@ TEST_F(InkKeyWriterTest, EachConsoleArchivesInItsOwnWay) {
   };
   for (const auto& c : cases) {
     JobFolder folder;
-    ASSERT_TRUE(FileSystem::CreateFolder(folder.path("Logs")));
+    ASSERT_TRUE(FileSystem::Current().CreateFolder(folder.path("Logs")));
     const std::string templatePath = folder.Write("CVL_template.XML", kTemplate);
     InkKeyJob job(c.variant, Settings(1, 3), folder.clock());
     SetUnit(job, 0, "Cyan", {1});
     ASSERT_EQ(job.WriteKeys(folder.path("InkKeys.xml"), templatePath, folder.path("Logs/")), 1);
-    const auto archive = FileSystem::ReadBytes(folder.path("Logs/20260315_140509_InkKey.xml"));
+    const auto archive =
+        FileSystem::Current().ReadBytes(folder.path("Logs/20260315_140509_InkKey.xml"));
     EXPECT_EQ(archive.has_value(), c.archived) << c.variant.name;
     if (archive) {
-      EXPECT_EQ(*archive, FileSystem::ReadBytes(folder.path("InkKeys.xml")).value_or(""));
+      EXPECT_EQ(*archive, FileSystem::Current().ReadBytes(folder.path("InkKeys.xml")).value_or(""));
     }
-    EXPECT_EQ(FileSystem::List(folder.path("Logs")).size(), c.archived ? 1u : 0u) << c.variant.name;
+    EXPECT_EQ(FileSystem::Current().List(folder.path("Logs")).size(), c.archived ? 1u : 0u)
+        << c.variant.name;
     EXPECT_EQ(folder.clock().SleptMs(), c.sleptMs) << c.variant.name;
   }
 }

@@ -100,7 +100,7 @@ class JobFolder {
  public:
   std::string Write(const std::string& name, const std::string& text) {
     const std::string path = folder_ / name;
-    FileSystem::WriteBytes(path, text);
+    FileSystem::Current().WriteBytes(path, text);
     return path;
   }
   std::string path(const std::string& name) const { return folder_ / name; }

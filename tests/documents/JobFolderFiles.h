@@ -19,13 +19,13 @@ constexpr std::int64_t kMinute = 60000;
 // Writes a file and dates it, as a file the suite left some time ago would be.
 inline bool PutFile(const std::string& path, std::int64_t lastWriteMs,
                     std::string_view content = "<x/>") {
-  if (!FileSystem::WriteBytes(path, content)) return false;
+  if (!FileSystem::Current().WriteBytes(path, content)) return false;
   struct timespec times[2];
   times[0].tv_sec = static_cast<time_t>(lastWriteMs / 1000);
   times[0].tv_nsec = static_cast<long>(lastWriteMs % 1000) * 1000000;
   times[1] = times[0];
   return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 &&
-         FileSystem::LastWriteMs(path) == lastWriteMs;
+         FileSystem::Current().LastWriteMs(path) == lastWriteMs;
 }
 
 }  // namespace inkbridge::test

@@ -4,7 +4,9 @@
 
 #include "JobFiles.h"
 #include "documents/InkKeyJob.h"
+#include "documents/SelectJobFile.h"
 #include "komori/KomoriProtocol.h"
+#include "platform/FaultInjectingFileSystem.h"
 
 namespace inkbridge {
 namespace {
@@ -235,7 +237,7 @@ TEST_F(JobReaderTest, KomoriRefusesAndDeletesAJobForAnotherNumberOfUnits) {
   EXPECT_EQ(mismatch.front, 2);
   EXPECT_EQ(mismatch.back, 1);
   EXPECT_EQ(mismatch.units, 4);
-  EXPECT_FALSE(FileSystem::Exists(path));
+  EXPECT_FALSE(FileSystem::Current().Exists(path));
   EXPECT_EQ(job.units[0].separationName, "kept");
 
   // A diagnostic load leaves the file where it is.
@@ -243,7 +245,7 @@ TEST_F(JobReaderTest, KomoriRefusesAndDeletesAJobForAnotherNumberOfUnits) {
   JobLoadOptions keep;
   keep.deleteOnUnitMismatch = false;
   EXPECT_EQ(job.LoadJob(path, error_, keep), 0);
-  EXPECT_TRUE(FileSystem::Exists(path));
+  EXPECT_TRUE(FileSystem::Current().Exists(path));
 
   InkKeyJob three = MakeJob(KomoriProtocol::JobVariantFor(4), Settings(3, 2, 100));
   EXPECT_EQ(three.LoadJob(path, error_), 1) << error_;
@@ -414,6 +416,117 @@ TEST_F(JobReaderTest, SeparationNamesAloneChangeOnlyNamesAndUsedFlags) {
   }
   EXPECT_EQ(job.units[0].keyValues[0], 77);
   EXPECT_EQ(job.units[0].inkSweep, "3");
+}
+
+// What a load leaves in a job, for comparing two loads.
+std::string Describe(const InkKeyJob& job) {
+  std::string out = job.frontPreviewUrl + "|" + job.backPreviewUrl + "|" +
+                    std::to_string(job.frontUnitCount) + "|" + std::to_string(job.transferMode);
+  for (const InkUnit& unit : job.units) {
+    out += "\n" + unit.separationName + "," + unit.inkSweep + "," + std::to_string(unit.used) +
+           "," + std::to_string(unit.transfer) + "," + unit.texts[2] + ":";
+    for (int k = 0; k < unit.keyCount; ++k) out += " " + std::to_string(unit.keyValues[k]);
+    out += " /";
+    for (int k = 0; k < unit.savedKeyCount; ++k)
+      out += " " + std::to_string(unit.savedKeyValues[k]);
+    out += " /";
+    for (std::int32_t status : unit.keyStatus) out += status != 0 ? "1" : "0";
+  }
+  return out;
+}
+
+TEST_F(JobReaderTest, AJobsTextInMemoryReadsAsItsFileDoes) {
+  JobSide front{Separations("F", 3, "0.1 0.25 0.5 0.99"), "True", "front.png"};
+  JobSide back{Separations("B", 2, "1 0.5"), "False", ""};
+  front.printConditions = back.printConditions = true;
+  const std::string text = JobXml(front, back);
+  const std::string path = files_.Write("job.xml", text);
+  struct Scope {
+    const char* name;
+    JobReadScope scope;
+  };
+  const Scope scopes[] = {{"everything", JobReadScope{}},
+                          {"job values", JobReadScope::JobValues()},
+                          {"colour sequence", JobReadScope::ColourSequence(true)}};
+  JobLoadOptions options;
+  options.resetDuctorTexts = true;
+  for (const JobVariant& variant : EveryVariant()) {
+    for (const Scope& s : scopes) {
+      SCOPED_TRACE(variant.name + ": " + s.name);
+      InkKeyJob fromFile = MakeJob(variant, Settings(5, 4, 100));
+      InkKeyJob fromText = MakeJob(variant, Settings(5, 4, 100));
+      std::string fileError, textError;
+      ASSERT_EQ(JobReader::Load(fromFile, path, fileError, options, s.scope, nullptr), 1);
+      ASSERT_EQ(JobReader::LoadFromText(fromText, text, textError, options, s.scope, nullptr), 1);
+      EXPECT_EQ(textError, fileError);
+      EXPECT_EQ(Describe(fromText), Describe(fromFile));
+      EXPECT_EQ(fromText.units[0].separationName, s.scope.namesAndFlags ? "F1" : "");
+    }
+    InkKeyJob fromFile = MakeJob(variant, Settings(5, 4, 100));
+    InkKeyJob fromText = MakeJob(variant, Settings(5, 4, 100));
+    JobReader::LoadSeparationNames(fromFile, path);
+    JobReader::LoadSeparationNamesFromText(fromText, text);
+    EXPECT_EQ(Describe(fromText), Describe(fromFile));
+    EXPECT_EQ(fromText.units[3].separationName, "B1");
+  }
+}
+
+TEST_F(JobReaderTest, TextInMemoryIsRefusedForWhatItHoldsAndNeverDeletesAFile) {
+  // A Komori job for another number of units: the file beside it, of the same text, stays.
+  const std::string text = JobXml(JobSide{Separations("F", 2, "0.5")}, std::nullopt);
+  const std::string path = files_.Write("job.xml", text);
+  InkKeyJob komori = MakeJob(KomoriProtocol::JobVariantFor(4), Settings(4, 2, 100));
+  UnitMismatch mismatch;
+  EXPECT_EQ(JobReader::LoadFromText(komori, text, error_, {}, {}, &mismatch), 0);
+  EXPECT_EQ(error_, "F-2; B-0; U-4");
+  EXPECT_EQ(mismatch.front, 2);
+  EXPECT_TRUE(FileSystem::Current().Exists(path));
+
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no text", "", "Load - get string file empty!"},
+      {"no markup", "just text", "Load - incorrect xml structure!"},
+  };
+  for (const JobVariant& variant : {JobVariant::ManLoopLink(), JobVariant::Shinohara()}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(variant.name + ": " + c.name);
+      InkKeyJob job = MakeJob(variant, Settings(4, 2));
+      job.units[0].separationName = "kept";
+      error_ = "stale";
+      EXPECT_EQ(JobReader::LoadFromText(job, c.text, error_, {}, {}, nullptr), 0);
+      EXPECT_EQ(error_, variant.reportsErrors ? c.error : "");
+      JobReader::LoadSeparationNamesFromText(job, c.text);
+      EXPECT_EQ(job.units[0].separationName, "kept");
+    }
+  }
+}
+
+TEST_F(JobReaderTest, AJobFileThatVanishesAfterItWasChosenLeavesTheJobAlone) {
+  test::FaultInjectingFileSystem files;
+  FileSystem::ScopedUse use(files);
+  files.Vanish("*/presets/job.xml");
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(files_.path("presets")));
+  const JobFolders folders{files_.path("presets"), files_.path("keys"), ""};
+  for (const JobVariant& variant : {JobVariant::ManLoopLink(), JobVariant::ManWin()}) {
+    SCOPED_TRACE(variant.name);
+    files_.Write("presets/job.xml", JobXml(JobSide{Separations("F", 2, "0.5")}, std::nullopt));
+    const JobFileChoice choice =
+        SelectJobFile(SelectionVariant::Kba(), folders, true, files_.clock());
+    ASSERT_EQ(choice.name, "job.xml");
+
+    InkKeyJob job = MakeJob(variant, Settings(2, 2));
+    job.units[0].separationName = "kept";
+    job.units[0].keyCount = 3;
+    EXPECT_EQ(job.LoadJob(choice.path, error_), 0);
+    EXPECT_EQ(error_, variant.reportsErrors ? "Load - get string file empty!" : "");
+    EXPECT_EQ(job.units[0].separationName, "kept");
+    EXPECT_EQ(job.units[0].keyCount, 3);
+    EXPECT_FALSE(FileSystem::Current().Exists(choice.path));
+  }
 }
 
 TEST(KomoriProtocolVariantTest, FollowsThePqcTypeAndConsoleType) {

@@ -21,7 +21,8 @@ const std::string kSamples = test::SamplesFolder();
 
 std::vector<std::string> SampleFiles() {
   std::vector<std::string> names;
-  for (const auto& entry : FileSystem::List(kSamples, "*.j?f")) names.push_back(entry.name);
+  for (const auto& entry : FileSystem::Current().List(kSamples, "*.j?f"))
+    names.push_back(entry.name);
   return names;
 }
 
@@ -29,7 +30,7 @@ TEST(JobSamplesTest, EverySampleLoadsForEveryConsole) {
   const std::vector<std::string> samples = SampleFiles();
   if (samples.empty()) GTEST_SKIP() << "no sample files in " << kSamples;
   for (const std::string& name : samples) {
-    const auto bytes = FileSystem::ReadBytes(kSamples + "/" + name);
+    const auto bytes = FileSystem::Current().ReadBytes(kSamples + "/" + name);
     ASSERT_TRUE(bytes.has_value()) << name;
     for (const JobVariant& variant : EveryVariant()) {
       SCOPED_TRACE(name + " as " + variant.name);
@@ -67,9 +68,10 @@ TEST(JobSamplesTest, EverySampleLoadsForEveryConsole) {
 
 TEST(JobSamplesTest, ZoneValuesOfAPrinectJobReachTheConsole) {
   const std::string sample = kSamples + "/ResourceCommandTest.jdf";
-  if (!FileSystem::Exists(sample)) GTEST_SKIP() << "no sample " << sample;
+  if (!FileSystem::Current().Exists(sample)) GTEST_SKIP() << "no sample " << sample;
   JobFolder files;
-  const std::string path = files.Write("job.jdf", FileSystem::ReadBytes(sample).value_or(""));
+  const std::string path =
+      files.Write("job.jdf", FileSystem::Current().ReadBytes(sample).value_or(""));
   JobSettings settings;
   settings.units = 12;
   settings.keysPerUnit = 32;

@@ -26,14 +26,15 @@ struct DatedFile {
 // A fresh preset, new-keys and sync folder, filled with dated files.
 struct ExchangeFolders {
   ExchangeFolders() {
-    for (const char* name : {"presets", "keys", "sync"}) FileSystem::CreateFolder(dir / name);
+    for (const char* name : {"presets", "keys", "sync"})
+      FileSystem::Current().CreateFolder(dir / name);
     folders = {dir / "presets", dir / "keys", dir / "sync"};
   }
 
   ::testing::AssertionResult Put(const std::vector<DatedFile>& files) const {
     for (const DatedFile& f : files) {
       std::string path = dir / f.path;
-      bool made = path.back() == '/' ? FileSystem::CreateFolder(path)
+      bool made = path.back() == '/' ? FileSystem::Current().CreateFolder(path)
                                      : PutFile(path, kTenOClock + f.minute * kMinute);
       if (!made) return ::testing::AssertionFailure() << "cannot make " << f.path;
     }
@@ -184,7 +185,7 @@ TEST(SelectJobFileTest, EveryConsoleVariant) {
       for (const DatedFile& f : c.files) {
         bool gone = std::any_of(c.gone.begin(), c.gone.end(),
                                 [&](const char* g) { return std::string_view(g) == f.path; });
-        EXPECT_NE(FileSystem::Exists(dir / f.path), gone) << f.path;
+        EXPECT_NE(FileSystem::Current().Exists(dir / f.path), gone) << f.path;
       }
     }
   }
@@ -204,7 +205,7 @@ class WritingClock final : public Clock {
     slept_ += ms;
     ++sleeps_;
     if (sleeps_ == vanishAt_) {
-      FileSystem::DeleteFile(path_);
+      FileSystem::Current().DeleteFile(path_);
     } else if (sleeps_ <= grows_) {
       std::ofstream(path_, std::ios::app) << "more";
     }
@@ -278,8 +279,9 @@ TEST(SelectJobFileTest, KomoriTakesAFileOnlyOnceItsSizeHoldsStill) {
     EXPECT_EQ(choice.path, chosen.empty() ? "" : exchange.dir / chosen);
     EXPECT_EQ(clock.slept(), c.sleptMs);
     // Waiting never deletes: whatever the suite left is still there.
-    for (const DatedFile& f : c.others) EXPECT_TRUE(FileSystem::Exists(exchange.dir / f.path));
-    EXPECT_EQ(FileSystem::Exists(exchange.dir / c.growing), c.vanishAt == 0);
+    for (const DatedFile& f : c.others)
+      EXPECT_TRUE(FileSystem::Current().Exists(exchange.dir / f.path));
+    EXPECT_EQ(FileSystem::Current().Exists(exchange.dir / c.growing), c.vanishAt == 0);
   }
 }
 

@@ -10,9 +10,12 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "TempFolder.h"
+#include "platform/FaultInjectingFileSystem.h"
 #include "platform/FileSystem.h"
+#include "platform/IniFile.h"
 
 namespace inkbridge {
 namespace {
@@ -41,12 +44,12 @@ TEST(TextFileTest, WriteReplacesTheTargetAndLeavesNoTemporary) {
   ASSERT_EQ(TextFile::WriteFileViaTemp(target, "first"), 1);
   ASSERT_EQ(TextFile::WriteFileViaTemp(target, "second, shorter? no: longer"), 1);
   ASSERT_EQ(TextFile::WriteFileViaTemp(target, "3"), 1);
-  EXPECT_EQ(FileSystem::ReadBytes(target).value_or(""), "3");
-  EXPECT_FALSE(FileSystem::Exists(dir / "status.sil"));
+  EXPECT_EQ(FileSystem::Current().ReadBytes(target).value_or(""), "3");
+  EXPECT_FALSE(FileSystem::Current().Exists(dir / "status.sil"));
 
   // A target whose own name is the temporary's still gets written.
   ASSERT_EQ(TextFile::WriteFileViaTemp(dir / "copy.sil", "x"), 1);
-  EXPECT_EQ(FileSystem::ReadBytes(dir / "copy.sil").value_or(""), "x");
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "copy.sil").value_or(""), "x");
 }
 
 TEST(TextFileTest, FailedWriteKeepsTheOldFile) {
@@ -55,19 +58,19 @@ TEST(TextFileTest, FailedWriteKeepsTheOldFile) {
   ASSERT_EQ(TextFile::WriteFileViaTemp(target, "old keys"), 1);
 
   // The temporary cannot be created: its name is taken by a folder.
-  ASSERT_TRUE(FileSystem::CreateFolder(dir / "InkKeys.sil"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "InkKeys.sil"));
   EXPECT_EQ(TextFile::WriteFileViaTemp(target, "new keys"), 0);
-  EXPECT_EQ(FileSystem::ReadBytes(target).value_or(""), "old keys");
+  EXPECT_EQ(FileSystem::Current().ReadBytes(target).value_or(""), "old keys");
 
   // The folder does not exist at all.
   EXPECT_EQ(TextFile::WriteFileViaTemp(dir / "missing/InkKeys.xml", "x"), 0);
-  EXPECT_FALSE(FileSystem::Exists(dir / "missing"));
+  EXPECT_FALSE(FileSystem::Current().Exists(dir / "missing"));
 
   // The target is a folder: the temporary is written, cannot replace it, and is removed.
-  ASSERT_TRUE(FileSystem::CreateFolder(dir / "taken.xml"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "taken.xml"));
   EXPECT_EQ(TextFile::WriteFileViaTemp(dir / "taken.xml", "x"), 0);
-  EXPECT_FALSE(FileSystem::Exists(dir / "taken.sil"));
-  EXPECT_TRUE(FileSystem::IsDirectory(dir / "taken.xml"));
+  EXPECT_FALSE(FileSystem::Current().Exists(dir / "taken.sil"));
+  EXPECT_TRUE(FileSystem::Current().IsDirectory(dir / "taken.xml"));
 }
 
 TEST(TextFileTest, FullDiskKeepsTheOldFile) {
@@ -92,14 +95,65 @@ TEST(TextFileTest, FullDiskKeepsTheOldFile) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must report failure";
-  EXPECT_EQ(FileSystem::ReadBytes(target).value_or(""), "old");
-  EXPECT_FALSE(FileSystem::Exists(dir / "keys.sil"));
+  EXPECT_EQ(FileSystem::Current().ReadBytes(target).value_or(""), "old");
+  EXPECT_FALSE(FileSystem::Current().Exists(dir / "keys.sil"));
+}
+
+TEST(TextFileTest, AFailedStepOfAReplacingWriteKeepsTheOldFileAndLeavesNoTemporary) {
+  // Both writers that replace a file through a temporary beside it.
+  struct Writer {
+    const char* name;
+    const char* temporary;
+    std::function<bool(const std::string& path, const std::string& text)> write;
+  };
+  const Writer writers[] = {
+      {"text file", "keys.sil",
+       [](const std::string& path, const std::string& text) {
+         return TextFile::WriteFileViaTemp(path, text) == 1;
+       }},
+      {"INI file", "keys.xml.tmp",
+       [](const std::string& path, const std::string& text) {
+         return IniFile::FromText(path, text).Flush();
+       }},
+  };
+  struct Fault {
+    const char* name;
+    test::FileFault fault;
+    bool written;
+  };
+  const Fault faults[] = {
+      {"full disk", {.operation = test::FileOperation::Write}, false},
+      {"failed rename", {.operation = test::FileOperation::Rename}, false},
+      {"rename onto the target",
+       {.operation = test::FileOperation::Rename, .pattern = "*/keys.xml"},
+       false},
+      {"full disk elsewhere",
+       {.operation = test::FileOperation::Write, .pattern = "*/other/*"},
+       true},
+  };
+  const std::string oldText = "[Keys]\r\nUnit1=old\r\n";
+  const std::string newText = "[Keys]\r\nUnit1=new, longer than before\r\n";
+  for (const Writer& writer : writers) {
+    for (const Fault& f : faults) {
+      SCOPED_TRACE(std::string(writer.name) + ", " + f.name);
+      TempFolder dir;
+      const std::string target = dir / "keys.xml";
+      ASSERT_TRUE(FileSystem::System().WriteBytes(target, oldText, false));
+      test::FaultInjectingFileSystem files;
+      FileSystem::ScopedUse use(files);
+      files.Add(f.fault);
+
+      EXPECT_EQ(writer.write(target, newText), f.written);
+      EXPECT_EQ(FileSystem::System().ReadBytes(target).value_or(""), f.written ? newText : oldText);
+      EXPECT_FALSE(FileSystem::System().Exists(dir / writer.temporary));
+    }
+  }
 }
 
 TEST(TextFileTest, ReadWholeFileWaitsAndReads) {
   TempFolder dir;
   FakeClock clock;
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "job.xml", std::string("<a>\0b</a>", 9)));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "job.xml", std::string("<a>\0b</a>", 9)));
   EXPECT_EQ(TextFile::ReadWholeFile(dir / "job.xml", clock), std::string("<a>\0b</a>", 9));
   EXPECT_EQ(clock.SleptMs(), 50);
   EXPECT_EQ(TextFile::ReadWholeFile(dir / "missing.xml", clock), "");
@@ -109,7 +163,7 @@ TEST(TextFileTest, ReadWholeFileWaitsAndReads) {
 TEST(TextFileTest, ReadWholeFileRefusesReadOnlyFiles) {
   TempFolder dir;
   FakeClock clock;
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "ro.xml", "data"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "ro.xml", "data"));
   ASSERT_EQ(::chmod((dir / "ro.xml").c_str(), 0444), 0);
   EXPECT_EQ(TextFile::ReadWholeFile(dir / "ro.xml", clock), "");
 }
@@ -118,7 +172,7 @@ TEST(TextFileTest, ReadWholeFileRefusesAFileStillOpenForWriting) {
   TempFolder dir;
   FakeClock clock;
   const std::string path = dir / "Scan.xml";
-  ASSERT_TRUE(FileSystem::WriteBytes(path, "<Scan/>"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(path, "<Scan/>"));
 
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);

@@ -44,12 +44,12 @@ using test::SamplesFolder;
 
 TEST(XmlSamplesTest, EverySampleLoadsPrintsAndLoadsAgainToTheSameTree) {
   const std::string folder = SamplesFolder();
-  auto entries = FileSystem::List(folder, "*.j?f");
+  auto entries = FileSystem::Current().List(folder, "*.j?f");
   if (entries.empty()) GTEST_SKIP() << "no sample files in " << folder;
 
   for (const auto& entry : entries) {
     SCOPED_TRACE(entry.name);
-    auto text = FileSystem::ReadBytes(folder + "/" + entry.name);
+    auto text = FileSystem::Current().ReadBytes(folder + "/" + entry.name);
     ASSERT_TRUE(text.has_value());
 
     // As the bridge reads them.
@@ -78,7 +78,7 @@ TEST(XmlSamplesTest, EverySampleLoadsPrintsAndLoadsAgainToTheSameTree) {
 
 TEST(XmlSamplesTest, ZoneValuesOfTheRichestSampleAreReachable) {
   const std::string path = SamplesFolder() + "/ResourceCommandTest.jdf";
-  auto text = FileSystem::ReadBytes(path);
+  auto text = FileSystem::Current().ReadBytes(path);
   if (!text) GTEST_SKIP() << "sample missing: " << path;
   XmlNode root;
   ASSERT_TRUE(root.Load(*text).has_value());

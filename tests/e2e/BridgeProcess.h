@@ -70,13 +70,15 @@ inline bool AnyPartialFile(const std::string& folder) {
 
 // Drops a file as the suite should: written under another name, then renamed into place.
 inline bool Drop(const std::string& path, const std::string& text) {
-  return FileSystem::WriteBytes(path + ".part", text) &&
-         FileSystem::ReplaceFile(path + ".part", path);
+  return FileSystem::Current().WriteBytes(path + ".part", text) &&
+         FileSystem::Current().ReplaceFile(path + ".part", path);
 }
 
 // A file of this repository.
 inline std::string SourceFile(const std::string& name) {
-  return FileSystem::ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/" + name).value_or("");
+  return FileSystem::Current()
+      .ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/" + name)
+      .value_or("");
 }
 
 inline std::vector<std::string> Pieces(const std::string& text) {

@@ -43,7 +43,7 @@ class ConfigVerbTest : public ::testing::Test {
   void SetUp() override {
     env_.Set("INKBRIDGE_DOCUMENTS", dir_ / "Documents");
     env_.Set("INKBRIDGE_APPDATA", dir_ / "AppData");
-    ASSERT_TRUE(FileSystem::CreateFolders(dir_ / "app"));
+    ASSERT_TRUE(FileSystem::Current().CreateFolders(dir_ / "app"));
   }
   TempFolder dir_;
   ScopedEnvironment env_;
@@ -64,18 +64,19 @@ TEST_F(ConfigVerbTest, AnEmptyFolderShowsEveryDefault) {
   EXPECT_NE(output.find("Installation family   man"), std::string::npos);
   EXPECT_NE(output.find("/NR/ColvanePerfect8/"), std::string::npos);
   EXPECT_NE(output.find("warning: Switchbox_IP"), std::string::npos);
-  EXPECT_TRUE(FileSystem::List(dir_ / "app").empty()) << "the verb writes nothing";
+  EXPECT_TRUE(FileSystem::Current().List(dir_ / "app").empty()) << "the verb writes nothing";
 }
 
 TEST_F(ConfigVerbTest, ShowsTheSourcesAndTheFamily) {
-  ASSERT_TRUE(
-      FileSystem::WriteBytes(dir_ / "app/CVLoopKBANet.ini",
-                             "[GENERAL]\r\nSystem=KBA Ethernet\r\nCOM2=4\r\nSyncDelay=12\r\n"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(
+      dir_ / "app/CVLoopKBANet.ini",
+      "[GENERAL]\r\nSystem=KBA Ethernet\r\nCOM2=4\r\nSyncDelay=12\r\n"));
   std::string suite = dir_ / "Documents/NR/ColvanePerfect8";
-  ASSERT_TRUE(FileSystem::CreateFolders(suite));
-  ASSERT_TRUE(FileSystem::WriteBytes(suite + "/config.cfg", "CVL PRESET PATH=/srv/preset$;"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(suite));
   ASSERT_TRUE(
-      FileSystem::WriteBytes(suite + "/pressconnection.xml", "<PC><Press Units=\"4\"/></PC>"));
+      FileSystem::Current().WriteBytes(suite + "/config.cfg", "CVL PRESET PATH=/srv/preset$;"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(suite + "/pressconnection.xml",
+                                               "<PC><Press Units=\"4\"/></PC>"));
 
   auto [output, status] = RunInkbridge(dir_ / "app", "config");
   ASSERT_EQ(status, 0) << output;
@@ -87,8 +88,9 @@ TEST_F(ConfigVerbTest, ShowsTheSourcesAndTheFamily) {
   EXPECT_NE(RowOf(output, "SyncDelay").find("set because KBA_IPAdress is empty"),
             std::string::npos);
   EXPECT_NE(output.find("warning: KBA_IPAdress"), std::string::npos);
-  EXPECT_EQ(FileSystem::ReadBytes(dir_ / "app/CVLoopKBANet.ini").value_or("").find("Units"),
-            std::string::npos)
+  EXPECT_EQ(
+      FileSystem::Current().ReadBytes(dir_ / "app/CVLoopKBANet.ini").value_or("").find("Units"),
+      std::string::npos)
       << "the INI file is not saved";
 
   auto [komori, komoriStatus] = RunInkbridge(dir_ / "app", "config --family komori");

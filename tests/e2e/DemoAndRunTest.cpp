@@ -30,22 +30,24 @@ TEST(DemoAndRunTest, DemoAnswersAScanAndWritesAPreset) {
   EXPECT_NE(out.find("says \"OK\""), std::string::npos) << out;
 
   EXPECT_EQ(TransferResult(folder + "/exchange/commands/statusCVLoopMAN.xml"), "OK");
-  EXPECT_TRUE(FileSystem::Exists(folder + "/exchange/density/Scan.xml"));
-  EXPECT_FALSE(FileSystem::Exists(folder + "/exchange/density/tmp/Scan.xml"));
-  EXPECT_TRUE(FileSystem::List(folder + "/exchange/preset", "*").empty());
-  EXPECT_EQ(FileSystem::List(folder + "/Logs", "*_DemoPreset.xml").size(), 1u);
-  EXPECT_EQ(FileSystem::ReadBytes(folder + "/Templates/CVL_PresetHistory.xml").value_or("a"),
-            FileSystem::ReadBytes(
-                FileSystem::Join(
-                    folder,
-                    "Logs/" + FileSystem::List(folder + "/Logs", "*_DemoPreset.xml").front().name))
-                .value_or("b"));
+  EXPECT_TRUE(FileSystem::Current().Exists(folder + "/exchange/density/Scan.xml"));
+  EXPECT_FALSE(FileSystem::Current().Exists(folder + "/exchange/density/tmp/Scan.xml"));
+  EXPECT_TRUE(FileSystem::Current().List(folder + "/exchange/preset", "*").empty());
+  EXPECT_EQ(FileSystem::Current().List(folder + "/Logs", "*_DemoPreset.xml").size(), 1u);
+  EXPECT_EQ(
+      FileSystem::Current().ReadBytes(folder + "/Templates/CVL_PresetHistory.xml").value_or("a"),
+      FileSystem::Current()
+          .ReadBytes(FileSystem::Join(
+              folder,
+              "Logs/" +
+                  FileSystem::Current().List(folder + "/Logs", "*_DemoPreset.xml").front().name))
+          .value_or("b"));
 
   // The keys read from the simulated press (its first keys are 40 and 47 of 250) reach the suite
   // in the ink-key layout.
   XmlNode keys;
-  ASSERT_TRUE(
-      keys.Load(FileSystem::ReadBytes(folder + "/exchange/keyin/InkKeys.xml").value_or("")));
+  ASSERT_TRUE(keys.Load(
+      FileSystem::Current().ReadBytes(folder + "/exchange/keyin/InkKeys.xml").value_or("")));
   XmlNode* front = keys.FindDescendantWithAttribute("InkZoneProfile", "Side", "Front", 0);
   ASSERT_NE(front, nullptr);
   XmlNode* black = front->FindDescendantWithAttribute("InkZoneProfile", "Separation", "Black", 0);
@@ -76,7 +78,7 @@ TEST(DemoAndRunTest, RunStopsCleanlyOnSigterm) {
   int exitCode = -1;
   Output(kProgram + " demo --once --demo-mode --folder " + folder + " >/dev/null 2>&1", exitCode);
   ASSERT_EQ(exitCode, 0);
-  FileSystem::DeleteFile(folder + "/exchange/commands/statusCVLoopMAN.xml");
+  FileSystem::Current().DeleteFile(folder + "/exchange/commands/statusCVLoopMAN.xml");
   auto starts = [&] {
     auto texts = LogTexts(folder + "/Logs");
     return std::count(texts.begin(), texts.end(), std::string("Start LOOP application:"));
@@ -93,19 +95,19 @@ TEST(DemoAndRunTest, RunStopsCleanlyOnSigterm) {
   const std::string status = folder + "/exchange/commands/statusCVLoopMAN.xml";
   // Requests from before the start are discarded at the start: wait for it.
   ASSERT_TRUE(WaitSeconds([&] { return starts() > startsBefore; }, 20));
-  auto preset = FileSystem::ReadBytes(folder + "/Templates/CVL_PresetHistory.xml");
+  auto preset = FileSystem::Current().ReadBytes(folder + "/Templates/CVL_PresetHistory.xml");
   ASSERT_TRUE(preset.has_value());
-  ASSERT_TRUE(FileSystem::WriteBytes(folder + "/exchange/preset/next.part", *preset));
-  ASSERT_TRUE(FileSystem::ReplaceFile(folder + "/exchange/preset/next.part",
-                                      folder + "/exchange/preset/next.xml"));
-  EXPECT_TRUE(WaitSeconds([&] { return FileSystem::Exists(status); }, 20));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(folder + "/exchange/preset/next.part", *preset));
+  ASSERT_TRUE(FileSystem::Current().ReplaceFile(folder + "/exchange/preset/next.part",
+                                                folder + "/exchange/preset/next.xml"));
+  EXPECT_TRUE(WaitSeconds([&] { return FileSystem::Current().Exists(status); }, 20));
   EXPECT_EQ(TransferResult(status), "OK");
 
   // A synchronise request is answered (from the keys just sent, so soon after) and deleted.
   const std::string synchronize = folder + "/exchange/commands/Synchronize.xml";
-  ASSERT_TRUE(FileSystem::WriteBytes(synchronize + ".part", "my"));
-  ASSERT_TRUE(FileSystem::ReplaceFile(synchronize + ".part", synchronize));
-  EXPECT_TRUE(WaitSeconds([&] { return !FileSystem::Exists(synchronize); }, 20));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(synchronize + ".part", "my"));
+  ASSERT_TRUE(FileSystem::Current().ReplaceFile(synchronize + ".part", synchronize));
+  EXPECT_TRUE(WaitSeconds([&] { return !FileSystem::Current().Exists(synchronize); }, 20));
 
   EXPECT_EQ(bridge.Stop(), 0) << "inkbridge run did not end cleanly on SIGTERM";
   auto texts = LogTexts(folder + "/Logs");
@@ -120,14 +122,14 @@ TEST(DemoAndRunTest, RunStopsCleanlyOnSigterm) {
 
 TEST(DemoAndRunTest, TheDemoInTheWindowWritesThePresetAndEndsWithASignal) {
   const std::string gui = std::string(INKBRIDGE_BIN_DIR) + "/inkbridge-gui";
-  if (!FileSystem::Exists(gui)) GTEST_SKIP() << "built without the window";
+  if (!FileSystem::Current().Exists(gui)) GTEST_SKIP() << "built without the window";
   TempFolder dir;
   const std::string folder = dir / "press";
   test::BridgeProcess demo;
   ASSERT_TRUE(demo.Start(dir.path(), {"demo", "--window", "--folder", folder},
                          {"QT_QPA_PLATFORM=offscreen"}));
   const std::string status = folder + "/exchange/commands/statusCVLoopMAN.xml";
-  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Exists(status); }, 60));
+  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Current().Exists(status); }, 60));
   EXPECT_EQ(TransferResult(status), "OK");
   // The signal reaches the window through the demo; both end, the window as "Stop" ends it.
   EXPECT_EQ(demo.Stop(), 0);

@@ -13,7 +13,7 @@ namespace inkbridge::test {
 inline std::vector<std::vector<std::string>> InkKeyZones(const std::string& file) {
   std::vector<std::vector<std::string>> units;
   XmlNode root;
-  if (!root.Load(FileSystem::ReadBytes(file).value_or(""))) return units;
+  if (!root.Load(FileSystem::Current().ReadBytes(file).value_or(""))) return units;
   for (const char* side : {"Front", "Back"}) {
     XmlNode* partition = root.FindDescendantWithAttribute("InkZoneProfile", "Side", side, 0);
     if (partition == nullptr) continue;

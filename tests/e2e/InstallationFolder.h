@@ -33,9 +33,10 @@ class InstallationFolder {
                              "exchange/currentjob",
                              "suite/documents",
                              "suite/appdata"};
-    for (const char* f : folders) FileSystem::CreateFolders(dir / f);
-    FileSystem::CopyFile(std::string(INKBRIDGE_SOURCE_DIR) + "/Templates/CVL_template.XML",
-                         dir / "Templates/CVL_template.XML");
+    for (const char* f : folders) FileSystem::Current().CreateFolders(dir / f);
+    FileSystem::Current().CopyFile(
+        std::string(INKBRIDGE_SOURCE_DIR) + "/Templates/CVL_template.XML",
+        dir / "Templates/CVL_template.XML");
   }
 
   bool Logged(const std::string& text) {
@@ -47,8 +48,8 @@ class InstallationFolder {
 
   // Drops a file the way the suite does: written under another name, then renamed into place.
   void Drop(const std::string& relative, const std::string& text) {
-    ASSERT_TRUE(FileSystem::WriteBytes(dir / (relative + ".part"), text));
-    ASSERT_TRUE(FileSystem::ReplaceFile(dir / (relative + ".part"), dir / relative));
+    ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / (relative + ".part"), text));
+    ASSERT_TRUE(FileSystem::Current().ReplaceFile(dir / (relative + ".part"), dir / relative));
   }
 
   TempFolder dir;

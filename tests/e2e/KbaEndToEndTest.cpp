@@ -40,7 +40,7 @@ std::string Name(const ::testing::TestParamInfo<Installation>& info) {
 // The press's keys as the simulator last wrote them: one line per unit.
 std::vector<std::vector<int>> PressKeys(const std::string& stateFile) {
   std::vector<std::vector<int>> units;
-  std::istringstream lines(FileSystem::ReadBytes(stateFile).value_or(""));
+  std::istringstream lines(FileSystem::Current().ReadBytes(stateFile).value_or(""));
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream words(line.substr(line.find(':') + 1));
@@ -89,7 +89,7 @@ class KbaEndToEndTest : public ::testing::TestWithParam<Installation>,
       ini += "System=KBA Arcnet\r\nKBA_DriverName=udp:127.0.0.1:" + std::to_string(base_) +
              "\r\nKBA_NodeID=101\r\nKBA_MachineNodeID=130\r\n";
     }
-    ASSERT_TRUE(FileSystem::WriteBytes(dir / "CVLoopKBANet.ini", ini));
+    ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "CVLoopKBANet.ini", ini));
     bridge_.emplace(std::vector<std::string>{"run", "--family", "kba"}, dir.path(),
                     std::vector<std::string>{"INKBRIDGE_DOCUMENTS=" + (dir / "suite/documents"),
                                              "INKBRIDGE_APPDATA=" + (dir / "suite/appdata")});
@@ -112,7 +112,7 @@ TEST_P(KbaEndToEndTest, ReadBackGivesThePressKeysAndAPresetLandsExactly) {
   // The suite asks for the keys: they come from the press.
   Drop("exchange/commands/Synchronize.xml", "my");
   const std::string inkKeys = dir / "exchange/keyin/InkKeys.xml";
-  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(inkKeys); }, 10000));
+  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(inkKeys); }, 10000));
   const auto press = PressKeys(StateFile());
   const auto read = test::InkKeyZones(inkKeys);
   ASSERT_EQ(read.size(), static_cast<std::size_t>(kUnits));
@@ -125,11 +125,12 @@ TEST_P(KbaEndToEndTest, ReadBackGivesThePressKeysAndAPresetLandsExactly) {
   }
 
   // A preset: the press ends up with exactly the job's keys, whatever it held before.
-  const std::string preset =
-      FileSystem::ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/demo/preset.xml").value_or("");
+  const std::string preset = FileSystem::Current()
+                                 .ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/demo/preset.xml")
+                                 .value_or("");
   ASSERT_FALSE(preset.empty());
   Drop("exchange/preset/job.xml", preset);
-  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(StatusFile()); }, 10000));
+  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(StatusFile()); }, 10000));
   EXPECT_EQ(test::TransferResult(StatusFile()), "OK");
   const auto job = test::InkKeyZones(dir / "Templates/CVL_PresetHistory.xml");
   const auto after = PressKeys(StateFile());
@@ -154,16 +155,17 @@ TEST_P(KbaSilentPressTest, ASilentPressIsReportedAndTheLoopKeepsRunning) {
   ASSERT_TRUE(StartPress({"--silent-after", "4"}));
   StartBridge();
   Drop("exchange/commands/Synchronize.xml", "my");
-  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(StatusFile()); }, 10000));
+  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(StatusFile()); }, 10000));
   EXPECT_EQ(test::TransferResult(StatusFile()), "Restart Driver KBANet");
   EXPECT_TRUE(Logged("restart status r"));
   EXPECT_TRUE(test::WaitUntil(
-      [&] { return !FileSystem::Exists(dir / "exchange/commands/Synchronize.xml"); }, 5000));
+      [&] { return !FileSystem::Current().Exists(dir / "exchange/commands/Synchronize.xml"); },
+      5000));
 
   // The loop goes on: the next request is taken up and fails as clearly.
-  FileSystem::DeleteFile(StatusFile());
+  FileSystem::Current().DeleteFile(StatusFile());
   Drop("exchange/commands/Synchronize.xml", "my");
-  EXPECT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(StatusFile()); }, 10000));
+  EXPECT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(StatusFile()); }, 10000));
   EXPECT_TRUE(bridge_->Alive());
   EXPECT_EQ(bridge_->End(), 0);
 }
@@ -186,9 +188,9 @@ TEST(NetmapVerbTest, ListsThePressOnTheNetAndSaysWhyWhenTheDeviceIsMissing) {
   test::TempFolder dir;
   std::random_device random;
   const std::string net = "udp:127.0.0.1:" + std::to_string(20000 + random() % 30000);
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "CVLoopKBANet.ini",
-                                     "[GENERAL]\r\nSystem=KBA Arcnet\r\nKBA_DriverName=" + net +
-                                         "\r\nKBA_NodeID=101\r\nKBA_MachineNodeID=130\r\n"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(
+      dir / "CVLoopKBANet.ini", "[GENERAL]\r\nSystem=KBA Arcnet\r\nKBA_DriverName=" + net +
+                                    "\r\nKBA_NodeID=101\r\nKBA_MachineNodeID=130\r\n"));
   test::Program press({"sim", "kba", "--arcnet", net, "--node", "130"});
   ASSERT_EQ(press.ReadLine(10000).rfind("ready ", 0), 0u);
 

@@ -134,7 +134,7 @@ std::string Xml(double front, double back, int frontUnits) {
 
 std::vector<double> ReadBackZones(const std::string& file, const char* name) {
   XmlNode root;
-  if (!root.Load(FileSystem::ReadBytes(file).value_or(""))) return {};
+  if (!root.Load(FileSystem::Current().ReadBytes(file).value_or(""))) return {};
   XmlNode* separation = root.FindDescendantWithAttribute("InkZoneProfile", "Separation", name, 0);
   if (separation == nullptr) return {};
   std::vector<double> zones;
@@ -152,23 +152,23 @@ void ExpectZones(const std::string& file, const char* name, double base) {
 
 std::string Transfer(const std::string& statusFile) {
   XmlNode root;
-  if (!root.Load(FileSystem::ReadBytes(statusFile).value_or(""))) return "<unreadable>";
+  if (!root.Load(FileSystem::Current().ReadBytes(statusFile).value_or(""))) return "<unreadable>";
   XmlNode* command = root.FindDescendant("nr:command");
   return command != nullptr ? command->GetAttributeValue("Transfer") : "<none>";
 }
 
 bool Drop(const std::string& path, const std::string& text) {
-  FileSystem::CreateFolders(FileSystem::Parent(path));
-  return FileSystem::WriteBytes(path + ".part", text) &&
-         FileSystem::ReplaceFile(path + ".part", path);
+  FileSystem::Current().CreateFolders(FileSystem::Parent(path));
+  return FileSystem::Current().WriteBytes(path + ".part", text) &&
+         FileSystem::Current().ReplaceFile(path + ".part", path);
 }
 
 // A Komori installation in app: the INI file of the case, the template and the exchange folders.
 bool WriteInstallation(const std::string& app, const Case& c) {
-  FileSystem::CreateFolders(app + "/Templates");
-  FileSystem::CopyFile(std::string(INKBRIDGE_SOURCE_DIR) + "/Templates/CVL_template.XML",
-                       app + "/Templates/CVL_template.XML");
-  const bool written = FileSystem::WriteBytes(
+  FileSystem::Current().CreateFolders(app + "/Templates");
+  FileSystem::Current().CopyFile(std::string(INKBRIDGE_SOURCE_DIR) + "/Templates/CVL_template.XML",
+                                 app + "/Templates/CVL_template.XML");
+  const bool written = FileSystem::Current().WriteBytes(
       app + "/CVLoopKomori.ini",
       "[GENERAL]\r\nSystem=Komori\r\nPQC_Type=" + std::to_string(c.pqc) +
           "\r\nKomori_Type=" + std::to_string(c.type) +
@@ -180,7 +180,7 @@ bool WriteInstallation(const std::string& app, const Case& c) {
           "PathScanSND=exchange\\density\r\nPathCommands=exchange\\commands\r\n"
           "PathCurrentJob=exchange\\currentjob\r\n");
   for (const char* f : {"preset", "keyout/tmp", "keyin", "density/tmp", "commands", "currentjob"}) {
-    FileSystem::CreateFolders(app + "/exchange/" + f);
+    FileSystem::Current().CreateFolders(app + "/exchange/" + f);
   }
 
   return written;
@@ -205,28 +205,28 @@ TEST_P(KomoriEndToEndTest, PresetSideTransferReadBackAndDetection) {
   {
     Child bridge({kProgram, "run", "--family", "komori"}, app, false);
     // Requests left from before the start are discarded at the start: wait until the loop runs.
-    ASSERT_TRUE(
-        test::WaitUntil([&] { return FileSystem::Exists(app + "/Logs/logLOOP.html"); }, 10000));
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return FileSystem::Current().Exists(app + "/Logs/logLOOP.html"); }, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 
     // A preset lands in the console.
     ASSERT_TRUE(Drop(app + "/exchange/preset/job.xml", Xml(0.10, 0.40, frontUnits)));
-    ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(status); }, 15000));
+    ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(status); }, 15000));
     EXPECT_EQ(Transfer(status), "OK");
-    FileSystem::DeleteFile(status);
+    FileSystem::Current().DeleteFile(status);
 
     // The suite asks for the upper side of an update: only the front units change.
     ASSERT_TRUE(Drop(app + "/exchange/keyout/tmp/newInkKeys.xml", Xml(0.30, 0.60, frontUnits)));
     ASSERT_TRUE(Drop(app + "/exchange/commands/transfertoCVKomori.xml",
                      "<?xml version=\"1.0\"?><JMF xmlns:nr=\"urn:x\"><Command>"
                      "<nr:command CVKomori=\"transfer_upper\"/></Command></JMF>"));
-    ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(status); }, 15000));
+    ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(status); }, 15000));
     EXPECT_EQ(Transfer(status), "OK");
 
     // The keys read back are the console's: the new front side, the preset's back side.
-    FileSystem::DeleteFile(readBack);
+    FileSystem::Current().DeleteFile(readBack);
     ASSERT_TRUE(Drop(app + "/exchange/commands/Synchronize.xml", "my"));
-    ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(readBack); }, 20000));
+    ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(readBack); }, 20000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ExpectZones(readBack, "Cyan", 0.30);
     if (frontUnits < 4) {
@@ -275,10 +275,10 @@ TEST(KomoriEndToEndFailureTest, ASilentConsoleGivesNotOkKeepsTheJobAndTheLoopGoe
   ASSERT_TRUE(test::LogHasWithin(app + "/Logs", "Start LOOP application:", 20));
   const std::string status = app + "/exchange/commands/statusCVLoopKomori.xml";
   ASSERT_TRUE(Drop(app + "/exchange/preset/silent.xml", Xml(0.10, 0.40, 2)));
-  ASSERT_TRUE(test::WaitSeconds([&] { return FileSystem::Exists(status); }, 60));
+  ASSERT_TRUE(test::WaitSeconds([&] { return FileSystem::Current().Exists(status); }, 60));
   EXPECT_EQ(Transfer(status), "NOTOK");
-  EXPECT_FALSE(FileSystem::Exists(app + "/exchange/preset/silent.xml"));
-  EXPECT_EQ(FileSystem::List(app + "/Logs", "*_silent.xml").size(), 1u);
+  EXPECT_FALSE(FileSystem::Current().Exists(app + "/exchange/preset/silent.xml"));
+  EXPECT_EQ(FileSystem::Current().List(app + "/Logs", "*_silent.xml").size(), 1u);
   EXPECT_TRUE(bridge.Running());
   EXPECT_EQ(bridge.Stop(), 0);
 }

@@ -47,7 +47,7 @@ ProgramRun RunInkbridge(const std::string& folder, const std::string& arguments)
 class LogVerbTest : public ::testing::Test {
  protected:
   LogVerbTest() : clock_(1741064767089) {
-    FileSystem::CreateFolder(dir_ / "Logs");
+    FileSystem::Current().CreateFolder(dir_ / "Logs");
     log_ = std::make_unique<ActivityLog>(clock_);
     log_->Configure(test::TestLogSettings(dir_.path()));
   }
@@ -102,7 +102,7 @@ TEST_F(LogVerbTest, PrintsEveryRecordTheLoggerWrote) {
 
   // The dated copy of a rotated log reads the same way.
   log_->LogText("next", 3, true);
-  const auto copies = FileSystem::List(dir_ / "Logs", "2025*_logLOOP.html");
+  const auto copies = FileSystem::Current().List(dir_ / "Logs", "2025*_logLOOP.html");
   ASSERT_EQ(copies.size(), 1u);
   run = RunInkbridge(dir_ / "Logs", "log " + copies[0].name);
   EXPECT_EQ(run.out, plain);

@@ -83,9 +83,10 @@ class ManRciEndToEndTest : public ::testing::Test {
 
   // Drops a preset and waits for its status file; returns the result it gives.
   std::string SendPreset(const std::string& name, int seconds = 30) {
-    FileSystem::DeleteFile(Status());
+    FileSystem::Current().DeleteFile(Status());
     test::Drop(FileSystem::Join(demo.PresetFolder(), name), preset);
-    if (!WaitSeconds([&] { return FileSystem::Exists(Status()); }, seconds)) return "<no status>";
+    if (!WaitSeconds([&] { return FileSystem::Current().Exists(Status()); }, seconds))
+      return "<no status>";
     return TransferResult(Status());
   }
 
@@ -111,8 +112,9 @@ TEST_F(ManRciEndToEndTest, AScanReadsTheConsoleKeysAndAPresetLandsReversedInTheU
   // The read-back: every unit of the last job, as the console holds it.
   test::Drop(FileSystem::Join(demo.ScanRequestFolder(), "Scan.xml"), "<Scan/>");
   const std::string inkKeys = FileSystem::Join(demo.KeysOutFolder(), "InkKeys.xml");
-  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Exists(inkKeys); }, 30));
-  const auto black = ZoneValues(FileSystem::ReadBytes(inkKeys).value_or(""), "Front", "Black");
+  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Current().Exists(inkKeys); }, 30));
+  const auto black =
+      ZoneValues(FileSystem::Current().ReadBytes(inkKeys).value_or(""), "Front", "Black");
   ASSERT_EQ(black.size(), static_cast<std::size_t>(kKeys));
   for (int k = 0; k < kKeys; ++k) {
     // The read does not reverse the front keys here: key k is what the console holds at k.
@@ -144,8 +146,9 @@ TEST_F(ManRciEndToEndTest, ASilentConsoleGivesNotOkKeepsTheJobAndTheLoopGoesOn) 
       [](SimulatedConsole& c) { static_cast<ManRciConsole&>(c).SetFaults({.silent = true}); });
   StartBridge();
   EXPECT_EQ(SendPreset("silent.xml", 60), "NOTOK");
-  EXPECT_FALSE(FileSystem::Exists(FileSystem::Join(demo.PresetFolder(), "silent.xml")));
-  EXPECT_EQ(FileSystem::List(Logs(), "*_silent.xml").size(), 1u) << "the job was not archived";
+  EXPECT_FALSE(FileSystem::Current().Exists(FileSystem::Join(demo.PresetFolder(), "silent.xml")));
+  EXPECT_EQ(FileSystem::Current().List(Logs(), "*_silent.xml").size(), 1u)
+      << "the job was not archived";
   ASSERT_TRUE(bridge.Running());
 
   // The console is back: the next job goes through without a restart.
@@ -161,7 +164,7 @@ TEST_F(ManRciEndToEndTest, APulledLineFailsCleanlyAndIsOpenedAgainWhenTheDeviceI
   simulator.host().DropLine();
   ASSERT_TRUE(WaitSeconds([&] { return simulator.host().LinesDropped() == 1; }, 5));
   EXPECT_EQ(SendPreset("pulled.xml"), "NOTOK");
-  EXPECT_EQ(FileSystem::List(Logs(), "*_pulled.xml").size(), 1u);
+  EXPECT_EQ(FileSystem::Current().List(Logs(), "*_pulled.xml").size(), 1u);
   ASSERT_TRUE(bridge.Running());
 
   simulator.host().RestoreLine();

@@ -60,7 +60,7 @@ TEST_F(ManWinEndToEndTest, APresetReachesBothStationsAndASilentStationGivesNotOk
   const std::string status = press.Path("exchange/commands/statusCVLoopMAN.xml");
 
   test::Drop(FileSystem::Join(press.PresetFolder(), "job.xml"), preset);
-  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Exists(status); }, 60));
+  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Current().Exists(status); }, 60));
   EXPECT_EQ(TransferResult(status), "OK");
   // The first unit of the job is black; the key values are the job's in console units.
   const auto keys1 = Keys(station1Sim, 0);
@@ -73,11 +73,11 @@ TEST_F(ManWinEndToEndTest, APresetReachesBothStationsAndASilentStationGivesNotOk
     static_cast<ManWinStation&>(c).SetSilent(true);
     return 0;
   });
-  FileSystem::DeleteFile(status);
+  FileSystem::Current().DeleteFile(status);
   test::Drop(FileSystem::Join(press.PresetFolder(), "silent.xml"), preset);
-  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Exists(status); }, 90));
+  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Current().Exists(status); }, 90));
   EXPECT_EQ(TransferResult(status), "NOTOK");
-  EXPECT_EQ(FileSystem::List(logs, "*_silent.xml").size(), 1u);
+  EXPECT_EQ(FileSystem::Current().List(logs, "*_silent.xml").size(), 1u);
   EXPECT_TRUE(bridge.Running());
   EXPECT_EQ(bridge.Stop(), 0);
 }

@@ -112,11 +112,11 @@ class Program {
 // Every record of the activity log, the dated copies first, without timestamps.
 inline std::vector<std::string> LogTexts(const std::string& logs) {
   std::vector<std::string> out;
-  auto files = FileSystem::List(logs, "*logLOOP.html");
+  auto files = FileSystem::Current().List(logs, "*logLOOP.html");
   std::sort(files.begin(), files.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   for (const auto& f : files) {
-    auto bytes = FileSystem::ReadBytes(logs + "/" + f.name).value_or("");
+    auto bytes = FileSystem::Current().ReadBytes(logs + "/" + f.name).value_or("");
     for (const auto& record : LogDecoder::Decode(bytes, true).records) {
       std::string line = LogDecoder::PlainText(record.html);
       auto start = line.find("Start LOOP");
@@ -131,7 +131,7 @@ inline std::vector<std::string> LogTexts(const std::string& logs) {
 // The "Transfer" value of a status file.
 inline std::string TransferResult(const std::string& statusFile) {
   XmlNode root;
-  if (!root.Load(FileSystem::ReadBytes(statusFile).value_or(""))) return "<unreadable>";
+  if (!root.Load(FileSystem::Current().ReadBytes(statusFile).value_or(""))) return "<unreadable>";
   XmlNode* command = root.FindDescendant("nr:command");
   return command != nullptr ? command->GetAttributeValue("Transfer") : "<none>";
 }

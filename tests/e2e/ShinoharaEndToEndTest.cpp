@@ -41,8 +41,8 @@ class ShinoharaEndToEndTest : public ::testing::Test {
         {SourceFile("Templates/CVL_template.XML"), SourceFile("demo/inkkeys.xml"), preset}, reason))
         << reason;
     // The same installation, as a Shinohara press.
-    ASSERT_TRUE(
-        FileSystem::MoveFile(press.Path("CVLoopMAN.ini"), press.Path("CVLoopShinohara.ini")));
+    ASSERT_TRUE(FileSystem::Current().MoveFile(press.Path("CVLoopMAN.ini"),
+                                               press.Path("CVLoopShinohara.ini")));
     IniFile ini(press.Path("CVLoopShinohara.ini"));
     ASSERT_TRUE(ini.WriteString("GENERAL", "System", "Shinohara"));
     ASSERT_TRUE(ini.WriteString("GENERAL", "ReverseKeysFrontSend", "1"));
@@ -64,7 +64,7 @@ TEST_F(ShinoharaEndToEndTest, APresetLandsInTheConsoleAndARefusedTransferIsNotOk
   const std::string status = press.Path("exchange/commands/statusCVLoopShinohara.xml");
 
   test::Drop(FileSystem::Join(press.PresetFolder(), "job.xml"), preset);
-  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Exists(status); }, 30));
+  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Current().Exists(status); }, 30));
   EXPECT_EQ(TransferResult(status), "OK");
   const char* front[] = {"Black", "Cyan", "Magenta"};
   for (int unit = 0; unit < 3; ++unit) {
@@ -86,11 +86,11 @@ TEST_F(ShinoharaEndToEndTest, APresetLandsInTheConsoleAndARefusedTransferIsNotOk
     static_cast<ShinoharaConsole&>(c).SetFaults({.refuseStart = true});
     return 0;
   });
-  FileSystem::DeleteFile(status);
+  FileSystem::Current().DeleteFile(status);
   test::Drop(FileSystem::Join(press.PresetFolder(), "refused.xml"), preset);
-  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Exists(status); }, 30));
+  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Current().Exists(status); }, 30));
   EXPECT_EQ(TransferResult(status), "NOTOK");
-  EXPECT_EQ(FileSystem::List(logs, "*_refused.xml").size(), 1u);
+  EXPECT_EQ(FileSystem::Current().List(logs, "*_refused.xml").size(), 1u);
   EXPECT_TRUE(bridge.Running());
   EXPECT_EQ(bridge.Stop(), 0);
 }

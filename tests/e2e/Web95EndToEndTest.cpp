@@ -31,7 +31,7 @@ constexpr const char* kStations = "1,2,4,5,6,7";
 // The keys each unit id holds, as the simulator last wrote them.
 std::map<int, std::vector<int>> PressKeys(const std::string& stateFile) {
   std::map<int, std::vector<int>> units;
-  std::istringstream lines(FileSystem::ReadBytes(stateFile).value_or(""));
+  std::istringstream lines(FileSystem::Current().ReadBytes(stateFile).value_or(""));
   std::string line;
   while (std::getline(lines, line)) {
     // "node N unit U side S ductor D: k1 k2 ..."
@@ -69,7 +69,7 @@ class Web95EndToEndTest : public ::testing::Test, protected test::InstallationFo
     ini += "UnitsNodeIDs=" + std::string(kNodeIds) + "\r\n";
     ini += "DriverName=udp:127.0.0.1:" + std::to_string(base_) + "\r\n";
     ini += kExchangePaths;
-    ASSERT_TRUE(FileSystem::WriteBytes(dir / "CVLoopMAN.ini", ini));
+    ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "CVLoopMAN.ini", ini));
     bridge_.emplace(std::vector<std::string>{"run", "--family", "man"}, dir.path(),
                     std::vector<std::string>{"INKBRIDGE_DOCUMENTS=" + (dir / "suite/documents"),
                                              "INKBRIDGE_APPDATA=" + (dir / "suite/appdata")});
@@ -77,7 +77,8 @@ class Web95EndToEndTest : public ::testing::Test, protected test::InstallationFo
   }
 
   static std::string Preset() {
-    return FileSystem::ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/demo/preset.xml")
+    return FileSystem::Current()
+        .ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/demo/preset.xml")
         .value_or("");
   }
 
@@ -96,7 +97,7 @@ TEST_F(Web95EndToEndTest, APresetLandsOnTheStationsAndReadBackGivesItsKeys) {
   const std::string preset = Preset();
   ASSERT_FALSE(preset.empty());
   Drop("exchange/preset/job.xml", preset);
-  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(StatusFile()); }, 15000));
+  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(StatusFile()); }, 15000));
   EXPECT_EQ(test::TransferResult(StatusFile()), "OK");
   const auto job = test::InkKeyZones(dir / "Templates/CVL_PresetHistory.xml");
   auto press = PressKeys(StateFile());
@@ -114,7 +115,7 @@ TEST_F(Web95EndToEndTest, APresetLandsOnTheStationsAndReadBackGivesItsKeys) {
   // The suite asks for the keys: they come back as they were set, within a console unit.
   Drop("exchange/commands/Synchronize.xml", "my");
   const std::string inkKeys = dir / "exchange/keyin/InkKeys.xml";
-  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(inkKeys); }, 15000));
+  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(inkKeys); }, 15000));
   const auto read = test::InkKeyZones(inkKeys);
   ASSERT_EQ(read.size(), static_cast<std::size_t>(kUnits));
   for (int u = 0; u < kUnits; ++u) {
@@ -134,7 +135,7 @@ TEST_F(Web95EndToEndTest, ASilentPressIsNotOkAndTheLoopKeepsRunning) {
   ASSERT_TRUE(StartPress({"--silent"}));
   StartBridge();
   Drop("exchange/preset/job.xml", Preset());
-  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Exists(StatusFile()); }, 15000));
+  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(StatusFile()); }, 15000));
   EXPECT_EQ(test::TransferResult(StatusFile()), "NOTOK");
   EXPECT_TRUE(Logged("did not confirm the keys of unit 1: Read timeout."));
   // The loop goes on: it notes its keep-alive file again after the failure.

@@ -33,7 +33,7 @@ struct LogRecorder {
 // A commands folder into which the suite has just dropped one request file.
 struct DroppedRequest {
   DroppedRequest(const std::string& name, const std::string& content) : path(dir / name) {
-    written = FileSystem::WriteBytes(path, content);
+    written = FileSystem::Current().WriteBytes(path, content);
   }
   TempFolder dir;
   std::string path;
@@ -80,7 +80,7 @@ TEST(KomoriCommandFileTest, CommandSelectsTheSideAndIsAlwaysDeleted) {
                                                     request.clock, request.log.Sink());
     EXPECT_EQ(command.side, c.side) << c.content;
     EXPECT_EQ(command.updateFile, c.side != 0 ? "/data/keys/tmp/newInkKeys.xml" : "") << c.content;
-    EXPECT_FALSE(FileSystem::Exists(request.path)) << "handled once: " << c.content;
+    EXPECT_FALSE(FileSystem::Current().Exists(request.path)) << "handled once: " << c.content;
     EXPECT_EQ(request.log.Texts(), c.logsEmpty ? std::vector<std::string>{"status emptyfile"}
                                        : std::vector<std::string>{})
         << c.content;
@@ -101,7 +101,7 @@ TEST(KomoriCommandFileTest, FileStillBeingWrittenIsLeftForItsNextChange) {
   FakeClock clock;
   LogRecorder log;
   const std::string path = dir / "transfertoCVKomori.xml";
-  ASSERT_TRUE(FileSystem::WriteBytes(path, Jmf("CVKomori", "transfer_lower")));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(path, Jmf("CVKomori", "transfer_lower")));
   {
     // The suite still holds the file open for writing.
     int writer = ::open(path.c_str(), O_WRONLY | O_APPEND);
@@ -109,11 +109,11 @@ TEST(KomoriCommandFileTest, FileStillBeingWrittenIsLeftForItsNextChange) {
     EXPECT_EQ(KomoriCommandFile::Take(dir.path(), dir.path(), clock, log.Sink()).side, 0);
     ::close(writer);
   }
-  EXPECT_TRUE(FileSystem::Exists(path)) << "a half-written request must not be lost";
+  EXPECT_TRUE(FileSystem::Current().Exists(path)) << "a half-written request must not be lost";
   EXPECT_EQ(log.Texts(), std::vector<std::string>{"status emptyfile"});
 
   EXPECT_EQ(KomoriCommandFile::Take(dir.path(), dir.path(), clock, log.Sink()).side, 2);
-  EXPECT_FALSE(FileSystem::Exists(path));
+  EXPECT_FALSE(FileSystem::Current().Exists(path));
 }
 
 TEST(PressConnectionStatusFileTest, SynchOkInAnyCaseAndNothingElse) {
@@ -137,7 +137,7 @@ TEST(PressConnectionStatusFileTest, SynchOkInAnyCaseAndNothingElse) {
     EXPECT_EQ(PressConnectionStatusFile::Take(request.dir.path(), request.clock, request.log.Sink()),
               c.synchronised)
         << c.content;
-    EXPECT_FALSE(FileSystem::Exists(request.path)) << c.content;
+    EXPECT_FALSE(FileSystem::Current().Exists(request.path)) << c.content;
     EXPECT_EQ(request.log.Texts(), c.logsEmpty ? std::vector<std::string>{"cvp status emptyfile"}
                                        : std::vector<std::string>{})
         << c.content;
@@ -152,18 +152,18 @@ TEST(KeepAliveFileTest, SingleBlankRewrittenEveryThreeSeconds) {
   const std::string path = dir / "KeepAlive.xml";
 
   EXPECT_TRUE(keepAlive.WriteIfDue(dir.path(), clock, log.Sink())) << "due at the first tick";
-  EXPECT_EQ(FileSystem::ReadBytes(path).value_or("<missing>"), " ");
-  ASSERT_TRUE(FileSystem::DeleteFile(path));
+  EXPECT_EQ(FileSystem::Current().ReadBytes(path).value_or("<missing>"), " ");
+  ASSERT_TRUE(FileSystem::Current().DeleteFile(path));
 
   clock.Advance(2999);
   EXPECT_FALSE(keepAlive.WriteIfDue(dir.path(), clock, log.Sink()));
-  EXPECT_FALSE(FileSystem::Exists(path));
+  EXPECT_FALSE(FileSystem::Current().Exists(path));
 
   clock.Advance(1);
   EXPECT_TRUE(keepAlive.WriteIfDue(dir.path(), clock, log.Sink()));
-  EXPECT_EQ(FileSystem::ReadBytes(path).value_or("<missing>"), " ");
+  EXPECT_EQ(FileSystem::Current().ReadBytes(path).value_or("<missing>"), " ");
   EXPECT_EQ(log.Texts(), (std::vector<std::string>{"KA", "KA"}));
-  EXPECT_EQ(FileSystem::List(dir.path()).size(), 1u) << "no temporary left";
+  EXPECT_EQ(FileSystem::Current().List(dir.path()).size(), 1u) << "no temporary left";
 }
 
 }  // namespace

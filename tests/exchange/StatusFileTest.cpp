@@ -29,7 +29,7 @@ const std::string kTransferHead =
 const std::string kTail = "\"/> </Command> </JMF>";
 
 std::string Read(const std::string& path) {
-  return FileSystem::ReadBytes(path).value_or("<missing>");
+  return FileSystem::Current().ReadBytes(path).value_or("<missing>");
 }
 
 TEST(JmfDocumentTest, TimeStampHasNoLeadingZerosInTheTime) {
@@ -83,13 +83,15 @@ TEST(StatusFileTest, EverySystemsStatusFileByteForByte) {
     TempFolder dir;
     FakeClock clock(kMarch4);
     // A file from the last transfer is replaced, not appended to.
-    ASSERT_TRUE(FileSystem::WriteBytes(dir / c.fileName, "old status, much longer than the new one"));
+    ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / c.fileName,
+                                                 "old status, much longer than the new one"));
     EXPECT_EQ(StatusFile::WriteForSystem(dir.path(), c.system,
                                          StatusFile::OfWriteResult(c.writeResult), clock),
               1)
         << c.system;
     EXPECT_EQ(Read(dir / c.fileName), kStatusHead + c.result + kTail) << c.system;
-    EXPECT_EQ(FileSystem::List(dir.path()).size(), 1u) << "no temporary left: " << c.system;
+    EXPECT_EQ(FileSystem::Current().List(dir.path()).size(), 1u)
+        << "no temporary left: " << c.system;
   }
 }
 
@@ -98,7 +100,7 @@ TEST(StatusFileTest, UnknownSystemOrUnwritableFolderWritesNothing) {
   FakeClock clock(kMarch4);
   EXPECT_EQ(StatusFile::NameFor("komori"), "") << "the job loop compares with regard to case";
   EXPECT_EQ(StatusFile::WriteForSystem(dir.path(), "komori", {}, clock), 0);
-  EXPECT_TRUE(FileSystem::List(dir.path()).empty());
+  EXPECT_TRUE(FileSystem::Current().List(dir.path()).empty());
   EXPECT_EQ(StatusFile::Write(dir / "missing/statusCVLoopMAN.xml", {}, clock), 0);
 }
 
@@ -131,12 +133,12 @@ TEST(StatusFileTest, KomoriFilesFollowTheOptimisedTransferValue) {
     if (c.status != nullptr) {
       EXPECT_EQ(Read(status), kStatusHead + c.status + kTail) << c.optimisedTransfer;
     } else {
-      EXPECT_FALSE(FileSystem::Exists(status)) << c.optimisedTransfer;
+      EXPECT_FALSE(FileSystem::Current().Exists(status)) << c.optimisedTransfer;
     }
     if (c.transfer != nullptr) {
       EXPECT_EQ(Read(transfer), kTransferHead + c.transfer + kTail) << c.side;
     } else {
-      EXPECT_FALSE(FileSystem::Exists(transfer)) << c.optimisedTransfer;
+      EXPECT_FALSE(FileSystem::Current().Exists(transfer)) << c.optimisedTransfer;
     }
   }
 }

@@ -11,7 +11,9 @@ namespace inkbridge {
 namespace {
 
 std::string SourceFile(const char* relative) {
-  return FileSystem::ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/" + relative).value_or("");
+  return FileSystem::Current()
+      .ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/" + relative)
+      .value_or("");
 }
 
 }  // namespace
@@ -81,11 +83,11 @@ bool GuiBridge::EditIni(const std::string& from, const std::string& to) {
   const std::size_t at = ini.find(from);
   if (at == std::string::npos) return false;
   ini.replace(at, from.size(), to);
-  return FileSystem::WriteBytes(Path("CVLoopMAN.ini"), ini);
+  return FileSystem::Current().WriteBytes(Path("CVLoopMAN.ini"), ini);
 }
 
 std::string GuiBridge::IniText() const {
-  return FileSystem::ReadBytes(Path("CVLoopMAN.ini")).value_or("");
+  return FileSystem::Current().ReadBytes(Path("CVLoopMAN.ini")).value_or("");
 }
 
 }  // namespace inkbridge

@@ -54,7 +54,7 @@ class GuiTest : public QObject {
     QVERIFY(window.settingsPage()->acceptButton()->isEnabled());
 
     SettingsPage* page = window.settingsPage();
-    QVERIFY(FileSystem::CreateFolders(bridge.Path("exchange/commands2")));
+    QVERIFY(FileSystem::Current().CreateFolders(bridge.Path("exchange/commands2")));
     page->com1Edit()->setText(" 7 ");
     page->folderEdit(5)->setText("exchange\\commands2");  // the exchange-command folder
     QSignalSpy done(&window, &MainWindow::acceptDone);
@@ -109,8 +109,9 @@ class GuiTest : public QObject {
 
   void ALanguageChangeRelabelsTheControls() {
     GuiBridge bridge;
-    QVERIFY(FileSystem::CopyFile(std::string(INKBRIDGE_SOURCE_DIR) + "/Language/Deutsch.xml",
-                                 bridge.Path("Language/Deutsch.xml")));
+    QVERIFY(
+        FileSystem::Current().CopyFile(std::string(INKBRIDGE_SOURCE_DIR) + "/Language/Deutsch.xml",
+                                       bridge.Path("Language/Deutsch.xml")));
     QVERIFY(bridge.Start());
     MainWindow& window = bridge.window();
     QCOMPARE(window.loopPage()->hideButton()->text(), QString("Minimize"));
@@ -237,7 +238,7 @@ class GuiTest : public QObject {
 
   void TheLogViewShowsWhatTheLoggerWrote() {
     QTemporaryDir folder;
-    QVERIFY(FileSystem::CreateFolders(folder.path().toStdString() + "/Logs"));
+    QVERIFY(FileSystem::Current().CreateFolders(folder.path().toStdString() + "/Logs"));
     ActivityLog log;
     ActivityLogSettings settings;
     settings.applicationFolder = folder.path().toStdString();
@@ -275,13 +276,16 @@ class GuiTest : public QObject {
     QVERIFY(bridge.Start());
     MainWindow& window = bridge.window();
     // The suite asks for the keys, then sends a preset: both land in the view as they happen.
-    QVERIFY(FileSystem::WriteBytes(bridge.Path("exchange/density/tmp/Scan.xml"), "<Scan/>"));
+    QVERIFY(
+        FileSystem::Current().WriteBytes(bridge.Path("exchange/density/tmp/Scan.xml"), "<Scan/>"));
     QTRY_VERIFY_WITH_TIMEOUT(window.keysView()->keys().read.has_value(), kWaitMs);
     const std::string preset =
-        FileSystem::ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/demo/preset.xml").value_or("");
-    QVERIFY(FileSystem::WriteBytes(bridge.Path("exchange/preset/job.xml.part"), preset));
-    QVERIFY(FileSystem::ReplaceFile(bridge.Path("exchange/preset/job.xml.part"),
-                                    bridge.Path("exchange/preset/job.xml")));
+        FileSystem::Current()
+            .ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/demo/preset.xml")
+            .value_or("");
+    QVERIFY(FileSystem::Current().WriteBytes(bridge.Path("exchange/preset/job.xml.part"), preset));
+    QVERIFY(FileSystem::Current().ReplaceFile(bridge.Path("exchange/preset/job.xml.part"),
+                                              bridge.Path("exchange/preset/job.xml")));
     QTRY_VERIFY_WITH_TIMEOUT(window.keysView()->keys().written.has_value(), kWaitMs);
 
     const KeysSnapshot& written = *window.keysView()->keys().written;

@@ -25,8 +25,8 @@ std::string LanguageXml(const std::string& name, const std::string& body) {
 void WriteLanguageFile(const TempFolder& app, const std::string& fileName,
                        const std::string& text) {
   std::string folder = LanguageFolder::Path(app.path());
-  ASSERT_TRUE(FileSystem::CreateFolders(folder));
-  ASSERT_TRUE(FileSystem::WriteBytes(FileSystem::Join(folder, fileName), text));
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(folder));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(FileSystem::Join(folder, fileName), text));
 }
 
 // An application folder whose "Language" folder holds the files a test writes.
@@ -170,7 +170,8 @@ TEST_F(LanguageFolderFixture, FirstMatchingFileInNameOrderIsChosen) {
   Write("a-broken.xml", "<sclang name=\"Deutsch\"><MSG_9>kaputt</MSG_8></sclang>");
   Write("b.xml", LanguageXml("deutsch ", "<MSG_9>zweite</MSG_9>"));
   Write("c.xml", LanguageXml("Deutsch", "<MSG_9>dritte</MSG_9>"));
-  ASSERT_TRUE(FileSystem::CreateFolders(LanguageFolder::Path(app_.path()) + "/Deutsch.xml"));
+  ASSERT_TRUE(
+      FileSystem::Current().CreateFolders(LanguageFolder::Path(app_.path()) + "/Deutsch.xml"));
 
   ASSERT_TRUE(table_.Load(app_.path(), "DEUTSCH", clock_));
   EXPECT_EQ(table_.ActiveLanguage(), "deutsch");

@@ -28,7 +28,7 @@ std::vector<std::uint8_t> Bytes(std::initializer_list<std::uint8_t> b) {
 
 class ActivityLogTest : public ::testing::Test {
  protected:
-  ActivityLogTest() : clock_(kNowMs, 60) { FileSystem::CreateFolder(dir_ / "Logs"); }
+  ActivityLogTest() : clock_(kNowMs, 60) { FileSystem::Current().CreateFolder(dir_ / "Logs"); }
 
   // A logger whose shifts run through 1, 3, 5, ... 19 and then again.
   std::unique_ptr<ActivityLog> MakeLog(bool enabled = true) {
@@ -53,7 +53,7 @@ class ActivityLogTest : public ::testing::Test {
   }
 
   std::string LogBytes() const {
-    return FileSystem::ReadBytes(dir_ / "Logs/logLOOP.html").value_or("");
+    return FileSystem::Current().ReadBytes(dir_ / "Logs/logLOOP.html").value_or("");
   }
 
   std::vector<std::string> Records() const {
@@ -115,7 +115,9 @@ TEST_F(ActivityLogTest, NewFileKeepsTheOldOneAsADatedCopyAndStartsWithTheHeader)
 
   clock_.Advance(2000);
   log->LogText("Start LOOP application:", 3, true);
-  EXPECT_EQ(FileSystem::ReadBytes(dir_ / "Logs/20250304_060609_logLOOP.html").value_or(""), before);
+  EXPECT_EQ(
+      FileSystem::Current().ReadBytes(dir_ / "Logs/20250304_060609_logLOOP.html").value_or(""),
+      before);
   // 50 ms for the dated copy, 50 ms after deleting the old file.
   EXPECT_EQ(clock_.SleptMs(), 100);
   log->LogText("KA", 3);
@@ -126,9 +128,9 @@ TEST_F(ActivityLogTest, NewFileKeepsTheOldOneAsADatedCopyAndStartsWithTheHeader)
                       3));
 
   // The frame logger starts a new file too, without a dated copy and without waiting.
-  const auto filesBefore = FileSystem::List(dir_ / "Logs").size();
+  const auto filesBefore = FileSystem::Current().List(dir_ / "Logs").size();
   log->LogFrame(Bytes({0x02}), 2, true, false);
-  EXPECT_EQ(FileSystem::List(dir_ / "Logs").size(), filesBefore);
+  EXPECT_EQ(FileSystem::Current().List(dir_ / "Logs").size(), filesBefore);
   EXPECT_EQ(clock_.SleptMs(), 100);
   EXPECT_EQ(Records(), std::vector<std::string>{
                            "Log end at 2025-03-04 06:06:09:0189     - v10.25.11.04</BR>"
@@ -140,12 +142,12 @@ TEST_F(ActivityLogTest, SwitchedOffItWritesNothingAtAll) {
   log->LogText("Start LOOP application:", 3, true);
   log->LogText("KA", 3);
   log->LogFrame(Bytes({0x01}), 2, true);
-  EXPECT_TRUE(FileSystem::List(dir_ / "Logs").empty());
+  EXPECT_TRUE(FileSystem::Current().List(dir_ / "Logs").empty());
 
   // An old log stays as it is, not deleted, not copied.
-  ASSERT_TRUE(FileSystem::WriteBytes(dir_ / "Logs/logLOOP.html", "old"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir_ / "Logs/logLOOP.html", "old"));
   log->LogText("Start LOOP application:", 3, true);
-  EXPECT_EQ(FileSystem::List(dir_ / "Logs").size(), 1u);
+  EXPECT_EQ(FileSystem::Current().List(dir_ / "Logs").size(), 1u);
   EXPECT_EQ(LogBytes(), "old");
   EXPECT_EQ(clock_.SleptMs(), 0);
 
@@ -174,11 +176,11 @@ TEST_F(ActivityLogTest, AFolderThatCannotBeWrittenDropsRecordsUntilItCan) {
   log->Configure(settings);
   log->LogText("lost", 3);
   log->LogText("Start LOOP application:", 3, true);
-  EXPECT_FALSE(FileSystem::Exists(dir_ / "elsewhere"));
+  EXPECT_FALSE(FileSystem::Current().Exists(dir_ / "elsewhere"));
 
-  ASSERT_TRUE(FileSystem::CreateFolders(dir_ / "elsewhere/Logs"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(dir_ / "elsewhere/Logs"));
   log->LogText("kept", 3);
-  EXPECT_EQ(FileSystem::ReadBytes(dir_ / "elsewhere/Logs/logLOOP.html").value_or(""),
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir_ / "elsewhere/Logs/logLOOP.html").value_or(""),
             Scrambled({"2025-03-04 06:06:07kept</BR>"}));
 }
 

@@ -19,7 +19,7 @@ constexpr std::int64_t kNowMs = 1741064767089;
 class LogFollowerTest : public ::testing::Test {
  protected:
   LogFollowerTest() : clock_(kNowMs), log_(clock_), follower_(dir_ / "Logs/logLOOP.html") {
-    FileSystem::CreateFolder(dir_ / "Logs");
+    FileSystem::Current().CreateFolder(dir_ / "Logs");
     log_.Configure(test::TestLogSettings(dir_.path()));
   }
 

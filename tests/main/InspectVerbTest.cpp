@@ -40,7 +40,7 @@ constexpr const char* kJob =
 
 class InspectVerbTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(FileSystem::WriteBytes(job_, kJob)); }
+  void SetUp() override { ASSERT_TRUE(FileSystem::Current().WriteBytes(job_, kJob)); }
   TempFolder folder_;
   std::string job_ = folder_ / "job.xml";
 };
@@ -72,7 +72,7 @@ TEST_F(InspectVerbTest, AKomoriJobForOtherUnitsIsShownAndKept) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.output.find("2 front and 0 back separations, the press 6 units"), std::string::npos)
       << run.output;
-  EXPECT_TRUE(FileSystem::Exists(job_)) << "looking must not delete the job";
+  EXPECT_TRUE(FileSystem::Current().Exists(job_)) << "looking must not delete the job";
 }
 
 TEST_F(InspectVerbTest, PrintsTheFileAsTheBridgeReadsIt) {
@@ -87,7 +87,7 @@ TEST_F(InspectVerbTest, RefusesWhatItCannotShow) {
   VerbRun missing = Inspect(folder_ / "missing.xml");
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.output.find("Load - get string file empty!"), std::string::npos) << missing.output;
-  ASSERT_TRUE(FileSystem::WriteBytes(job_, "<JDF><a></b></JDF>"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(job_, "<JDF><a></b></JDF>"));
   EXPECT_EQ(Inspect("--xml " + job_).exitCode, 1);
 }
 

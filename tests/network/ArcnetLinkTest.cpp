@@ -43,7 +43,7 @@ struct Bench {
   explicit Bench(const ArcnetVariant& variant, std::uint32_t initStatus = arcnet_status::kOk)
       : link(variant, log, clock) {
     ActivityLogSettings settings;
-    FileSystem::CreateFolders(dir / "Logs");
+    FileSystem::Current().CreateFolders(dir / "Logs");
     settings.applicationFolder = dir.path();
     settings.enabled = true;
     log.Configure(settings);
@@ -55,8 +55,8 @@ struct Bench {
 
   Lines Logged() {
     Lines lines;
-    for (const auto& file : FileSystem::List(dir / "Logs", "*logLOOP.html")) {
-      auto bytes = FileSystem::ReadBytes(dir / ("Logs/" + file.name)).value_or("");
+    for (const auto& file : FileSystem::Current().List(dir / "Logs", "*logLOOP.html")) {
+      auto bytes = FileSystem::Current().ReadBytes(dir / ("Logs/" + file.name)).value_or("");
       for (const auto& record : LogDecoder::Decode(bytes, true).records) {
         std::string line = LogDecoder::PlainText(record.html);
         lines.push_back(line.substr(line.find_first_not_of("0123456789-: ")));

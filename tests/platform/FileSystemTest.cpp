@@ -49,70 +49,71 @@ TEST(FileSystemTest, PathsAcceptBothSeparators) {
 
   TempFolder dir;
   std::string windowsStyle = dir.path() + "\\sub\\deeper";
-  ASSERT_TRUE(FileSystem::CreateFolders(windowsStyle));
-  EXPECT_TRUE(FileSystem::IsDirectory(dir / "sub/deeper"));
-  ASSERT_TRUE(FileSystem::WriteBytes(windowsStyle + "\\f.txt", "abc"));
-  EXPECT_EQ(FileSystem::ReadBytes(dir / "sub/deeper/f.txt").value_or(""), "abc");
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(windowsStyle));
+  EXPECT_TRUE(FileSystem::Current().IsDirectory(dir / "sub/deeper"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(windowsStyle + "\\f.txt", "abc"));
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "sub/deeper/f.txt").value_or(""), "abc");
 }
 
 TEST(FileSystemTest, CopyMoveDeleteFollowTheSystemRules) {
   TempFolder dir;
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "a.txt", "first"));
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "b.txt", "second"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "a.txt", "first"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "b.txt", "second"));
 
-  EXPECT_FALSE(FileSystem::CopyFile(dir / "a.txt", dir / "b.txt", false));
-  EXPECT_EQ(*FileSystem::ReadBytes(dir / "b.txt"), "second");
-  EXPECT_TRUE(FileSystem::CopyFile(dir / "a.txt", dir / "b.txt", true));
-  EXPECT_EQ(*FileSystem::ReadBytes(dir / "b.txt"), "first");
-  EXPECT_FALSE(FileSystem::CopyFile(dir / "missing.txt", dir / "c.txt"));
+  EXPECT_FALSE(FileSystem::Current().CopyFile(dir / "a.txt", dir / "b.txt", false));
+  EXPECT_EQ(*FileSystem::Current().ReadBytes(dir / "b.txt"), "second");
+  EXPECT_TRUE(FileSystem::Current().CopyFile(dir / "a.txt", dir / "b.txt", true));
+  EXPECT_EQ(*FileSystem::Current().ReadBytes(dir / "b.txt"), "first");
+  EXPECT_FALSE(FileSystem::Current().CopyFile(dir / "missing.txt", dir / "c.txt"));
 
-  EXPECT_FALSE(FileSystem::MoveFile(dir / "a.txt", dir / "b.txt")) << "move never replaces";
-  EXPECT_TRUE(FileSystem::MoveFile(dir / "a.txt", dir / "c.txt"));
-  EXPECT_FALSE(FileSystem::Exists(dir / "a.txt"));
+  EXPECT_FALSE(FileSystem::Current().MoveFile(dir / "a.txt", dir / "b.txt"))
+      << "move never replaces";
+  EXPECT_TRUE(FileSystem::Current().MoveFile(dir / "a.txt", dir / "c.txt"));
+  EXPECT_FALSE(FileSystem::Current().Exists(dir / "a.txt"));
 
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "d.txt", "new"));
-  EXPECT_TRUE(FileSystem::ReplaceFile(dir / "d.txt", dir / "c.txt"));
-  EXPECT_EQ(*FileSystem::ReadBytes(dir / "c.txt"), "new");
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "d.txt", "new"));
+  EXPECT_TRUE(FileSystem::Current().ReplaceFile(dir / "d.txt", dir / "c.txt"));
+  EXPECT_EQ(*FileSystem::Current().ReadBytes(dir / "c.txt"), "new");
 
-  EXPECT_TRUE(FileSystem::DeleteFile(dir / "c.txt"));
-  EXPECT_FALSE(FileSystem::DeleteFile(dir / "c.txt"));
-  ASSERT_TRUE(FileSystem::CreateFolder(dir / "folder"));
-  EXPECT_FALSE(FileSystem::DeleteFile(dir / "folder")) << "a folder is not a file";
-  EXPECT_TRUE(FileSystem::CreateFolder(dir / "folder")) << "an existing folder is fine";
+  EXPECT_TRUE(FileSystem::Current().DeleteFile(dir / "c.txt"));
+  EXPECT_FALSE(FileSystem::Current().DeleteFile(dir / "c.txt"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "folder"));
+  EXPECT_FALSE(FileSystem::Current().DeleteFile(dir / "folder")) << "a folder is not a file";
+  EXPECT_TRUE(FileSystem::Current().CreateFolder(dir / "folder")) << "an existing folder is fine";
 }
 
 TEST(FileSystemTest, ListMatchesSizesAndTimes) {
   TempFolder dir;
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "b.xml", "12345"));
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "A.XML", "1"));
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "c.txt", ""));
-  ASSERT_TRUE(FileSystem::CreateFolder(dir / "sub.xml"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "b.xml", "12345"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "A.XML", "1"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "c.txt", ""));
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "sub.xml"));
 
-  auto xml = FileSystem::List(dir.path(), "*.xml");
+  auto xml = FileSystem::Current().List(dir.path(), "*.xml");
   ASSERT_EQ(xml.size(), 3u);
   EXPECT_EQ(xml[0].name, "A.XML");
   EXPECT_EQ(xml[1].name, "b.xml");
   EXPECT_EQ(xml[1].size, 5u);
   EXPECT_FALSE(xml[1].isDirectory);
   EXPECT_TRUE(xml[2].isDirectory);
-  EXPECT_EQ(FileSystem::List(dir.path(), "*.*").size(), 4u);
-  EXPECT_TRUE(FileSystem::List(dir / "missing", "*").empty());
+  EXPECT_EQ(FileSystem::Current().List(dir.path(), "*.*").size(), 4u);
+  EXPECT_TRUE(FileSystem::Current().List(dir / "missing", "*").empty());
 
-  EXPECT_EQ(FileSystem::Size(dir / "b.xml").value_or(0), 5u);
-  EXPECT_GT(FileSystem::LastWriteMs(dir / "b.xml").value_or(0), 1700000000000);
-  EXPECT_FALSE(FileSystem::LastWriteMs(dir / "none").has_value());
+  EXPECT_EQ(FileSystem::Current().Size(dir / "b.xml").value_or(0), 5u);
+  EXPECT_GT(FileSystem::Current().LastWriteMs(dir / "b.xml").value_or(0), 1700000000000);
+  EXPECT_FALSE(FileSystem::Current().LastWriteMs(dir / "none").has_value());
 }
 
 TEST(FileSystemTest, ListLeavesOutNamesThatWouldReadAsPaths) {
   // A POSIX name may hold a "\"; handed back to FileSystem it would name ../outside.xml instead.
   TempFolder dir;
-  ASSERT_TRUE(FileSystem::CreateFolder(dir / "in"));
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "outside.xml", "x"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "in"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "outside.xml", "x"));
   std::ofstream(dir.path() + "/in/..\\outside.xml") << "y";
   ASSERT_TRUE(std::filesystem::exists(dir.path() + "/in/..\\outside.xml"));
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "in/job.xml", "z"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "in/job.xml", "z"));
 
-  auto listed = FileSystem::List(dir / "in", "*.xml");
+  auto listed = FileSystem::Current().List(dir / "in", "*.xml");
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].name, "job.xml");
 }

@@ -12,21 +12,21 @@ using test::TempFolder;
 
 TEST(IniFileTest, ReadsByThePrivateProfileRules) {
   TempFolder dir;
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "a.ini",
-                                     "Orphan=before any section\r\n"
-                                     "[General]\r\n"
-                                     "  Units =  8  \r\n"
-                                     "; Units=99\r\n"
-                                     "units=9\r\n"
-                                     "Path=\"C:\\with blanks \"\r\n"
-                                     "Single='x'\r\n"
-                                     "Lonely\"=\"quote\r\n"
-                                     "Empty=\r\n"
-                                     "NoEquals\r\n"
-                                     "[Other]\r\n"
-                                     "Units=1\r\n"
-                                     "[GENERAL]\r\n"
-                                     "Late=in a second section of the same name\r\n"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "a.ini",
+                                               "Orphan=before any section\r\n"
+                                               "[General]\r\n"
+                                               "  Units =  8  \r\n"
+                                               "; Units=99\r\n"
+                                               "units=9\r\n"
+                                               "Path=\"C:\\with blanks \"\r\n"
+                                               "Single='x'\r\n"
+                                               "Lonely\"=\"quote\r\n"
+                                               "Empty=\r\n"
+                                               "NoEquals\r\n"
+                                               "[Other]\r\n"
+                                               "Units=1\r\n"
+                                               "[GENERAL]\r\n"
+                                               "Late=in a second section of the same name\r\n"));
   IniFile ini(dir / "a.ini");
   struct Case {
     const char* section;
@@ -67,7 +67,7 @@ TEST(IniFileTest, IntegersAreReadAsDecimalLikeGetPrivateProfileInt) {
     text += "k" + std::to_string(i) + "=" + cases[i].stored + "\n";
   }
   text += "empty=\n";
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "n.ini", text));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "n.ini", text));
   IniFile ini(dir / "n.ini");
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(ini.GetInt("S", "k" + std::to_string(i), 42), cases[i].want) << cases[i].stored;
@@ -88,19 +88,19 @@ TEST(IniFileTest, StringsAreCutAt999Characters) {
 
 TEST(IniFileTest, WritingReplacesInPlaceAndAddsWhereTheSystemDoes) {
   TempFolder dir;
-  ASSERT_TRUE(FileSystem::WriteBytes(dir / "w.ini",
-                                     "; installer's note\n"
-                                     "[GENERAL]\n"
-                                     "units=6\n"
-                                     "Keys=34\n"
-                                     "\n"
-                                     "[Other]\n"
-                                     "x=1\n"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "w.ini",
+                                               "; installer's note\n"
+                                               "[GENERAL]\n"
+                                               "units=6\n"
+                                               "Keys=34\n"
+                                               "\n"
+                                               "[Other]\n"
+                                               "x=1\n"));
   IniFile ini(dir / "w.ini");
   ASSERT_TRUE(ini.WriteString("general", "UNITS", "8"));      // in place, spelling of the file kept
   ASSERT_TRUE(ini.WriteString("GENERAL", "Perfector", "4"));  // end of its section
   ASSERT_TRUE(ini.WriteString("New", "Key", "v\r\nInjected=1"));  // new section, line cut
-  EXPECT_EQ(FileSystem::ReadBytes(dir / "w.ini").value_or(""),
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "w.ini").value_or(""),
             "; installer's note\n"
             "[GENERAL]\n"
             "units=8\n"
@@ -112,7 +112,7 @@ TEST(IniFileTest, WritingReplacesInPlaceAndAddsWhereTheSystemDoes) {
             "[New]\n"
             "Key=v\n");
   EXPECT_FALSE(IniFile(dir / "w.ini").HasKey("New", "Injected"));
-  EXPECT_FALSE(FileSystem::Exists(dir / "w.ini.tmp"));
+  EXPECT_FALSE(FileSystem::Current().Exists(dir / "w.ini.tmp"));
 
   EXPECT_FALSE(ini.WriteString("GENERAL", "a=b", "1"));
   EXPECT_FALSE(ini.WriteString("GENERAL", "", "1"));
@@ -125,7 +125,7 @@ TEST(IniFileTest, WritingCreatesTheFileWithWindowsLineEnds) {
   IniFile ini(dir / "new.ini");
   ASSERT_TRUE(ini.WriteString("GENERAL", "DemoMode", "0"));
   ASSERT_TRUE(ini.WriteString("GENERAL", "Lang", "English"));
-  EXPECT_EQ(FileSystem::ReadBytes(dir / "new.ini").value_or(""),
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "new.ini").value_or(""),
             "[GENERAL]\r\nDemoMode=0\r\nLang=English\r\n");
   EXPECT_FALSE(IniFile(dir / "missing-folder/x.ini").WriteString("S", "k", "v"));
 }

@@ -43,9 +43,9 @@ TEST(ProcessLauncherTest, ArgumentsArriveExactlyAsGivenWithoutAShell) {
   EXPECT_EQ(exitCode, 0);
 
   std::set<std::string> made;
-  for (const auto& entry : FileSystem::List(dir.path())) made.insert(entry.name);
+  for (const auto& entry : FileSystem::Current().List(dir.path())) made.insert(entry.name);
   EXPECT_EQ(made, std::set<std::string>(names.begin(), names.end()));
-  EXPECT_FALSE(FileSystem::Exists("pwned"));
+  EXPECT_FALSE(FileSystem::Current().Exists("pwned"));
 }
 
 TEST(ProcessLauncherTest, ProgramIsAPathNeverLookedUpInPath) {

@@ -75,8 +75,9 @@ class BridgeSignals {
 
 // A signal set of /proc/<pid>/status ("SigBlk", "SigIgn"), or all bits set when it cannot be read.
 std::uint64_t SignalSet(int pid, const std::string& field) {
-  std::string status =
-      FileSystem::ReadBytes("/proc/" + std::to_string(pid) + "/status").value_or(std::string());
+  std::string status = FileSystem::Current()
+                           .ReadBytes("/proc/" + std::to_string(pid) + "/status")
+                           .value_or(std::string());
   auto at = status.find("\n" + field + ":");
   if (at == std::string::npos) return ~std::uint64_t{0};
   std::uint64_t bits = ~std::uint64_t{0};
@@ -104,7 +105,7 @@ TEST(ProcessesTest, EndsOnlyAProcessOfTheNamedExecutable) {
   TempFolder dir;
   // Another program that merely shares the name "sleep".
   std::string lookalike = dir / "sleep";
-  ASSERT_TRUE(FileSystem::CopyFile(sleep, lookalike));
+  ASSERT_TRUE(FileSystem::Current().CopyFile(sleep, lookalike));
   ASSERT_EQ(::chmod(lookalike.c_str(), 0755), 0);
 
   std::string reason;
@@ -195,15 +196,15 @@ TEST(ProcessesTest, LaunchPassesArgumentsWithoutAShell) {
   int status = -1;
   ASSERT_TRUE(Processes::WaitForExit(pid, 5000, &status));
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(FileSystem::IsFile(dir / "a; touch b")) << "made in the working folder";
-  EXPECT_TRUE(FileSystem::IsFile(dir / "$(touch c)"));
-  EXPECT_FALSE(FileSystem::Exists(dir / "b"));
-  EXPECT_FALSE(FileSystem::Exists(dir / "c"));
+  EXPECT_TRUE(FileSystem::Current().IsFile(dir / "a; touch b")) << "made in the working folder";
+  EXPECT_TRUE(FileSystem::Current().IsFile(dir / "$(touch c)"));
+  EXPECT_FALSE(FileSystem::Current().Exists(dir / "b"));
+  EXPECT_FALSE(FileSystem::Current().Exists(dir / "c"));
 
   // A bare name is never looked up in PATH.
   EXPECT_EQ(Processes::Launch("touch", {"d"}, dir.path(), reason), -1);
   EXPECT_FALSE(reason.empty());
-  EXPECT_FALSE(FileSystem::Exists(dir / "d"));
+  EXPECT_FALSE(FileSystem::Current().Exists(dir / "d"));
 }
 
 TEST(ProcessesTest, LaunchGivesTheChildThisEnvironmentWithTheVariablesSetOnTop) {
@@ -226,7 +227,7 @@ TEST(ProcessesTest, LaunchGivesTheChildThisEnvironmentWithTheVariablesSetOnTop) 
   ASSERT_TRUE(Processes::WaitForExit(pid, 5000, &status));
   EXPECT_EQ(status, 0);
   // Replaced, not set twice.
-  EXPECT_EQ(FileSystem::ReadBytes(dir / "seen").value_or(""), "inherited|given|new1\n");
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "seen").value_or(""), "inherited|given|new1\n");
   EXPECT_STREQ(std::getenv("INKBRIDGE_TEST_REPLACED"), "inherited") << "this process untouched";
 }
 

@@ -95,7 +95,7 @@ TEST_F(SerialDeviceTtyTest, SettingsTheLineCannotTakeAreRefusedAndLeaveItClosed)
 
 TEST_F(SerialDeviceTtyTest, MissingOrNonTerminalDevicesAreNotFound) {
   EXPECT_EQ(device_.Open(folder_ / "dev/COM4", {}), SerialStatus::NotFound);
-  ASSERT_TRUE(FileSystem::WriteBytes(folder_ / "plain", "x"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(folder_ / "plain", "x"));
   EXPECT_EQ(device_.Open(folder_ / "plain", {}), SerialStatus::NotFound);
   EXPECT_FALSE(device_.IsOpen());
 }

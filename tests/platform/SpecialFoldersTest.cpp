@@ -49,11 +49,11 @@ TEST(SpecialFoldersTest, WithoutOverridesTheXdgFoldersAndFixedPlaces) {
   EXPECT_EQ(SpecialFolders::Path(SpecialFolder::ApplicationData), home / "data");
 
   // The user's own name for the documents folder.
-  ASSERT_TRUE(FileSystem::CreateFolders(home / ".config"));
-  ASSERT_TRUE(FileSystem::WriteBytes(home / ".config/user-dirs.dirs",
-                                     "# written by xdg-user-dirs-update\n"
-                                     "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
-                                     "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"));
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(home / ".config"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(home / ".config/user-dirs.dirs",
+                                               "# written by xdg-user-dirs-update\n"
+                                               "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                               "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"));
   EXPECT_EQ(SpecialFolders::Path(SpecialFolder::Documents), home / "Dokumente");
   env.Set("XDG_CONFIG_HOME", home / "elsewhere");
   EXPECT_EQ(SpecialFolders::Path(SpecialFolder::Documents), home / "Documents");
