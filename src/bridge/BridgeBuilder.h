@@ -6,8 +6,10 @@
 
 #include "app/AppFolders.h"
 #include "app/ConsoleDriver.h"
+#include "app/ConsoleFamily.h"
 #include "app/ConsoleProtocol.h"
 #include "app/ConsoleProfile.h"
+#include "app/DriverContext.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "app/TouchscreenActions.h"
@@ -31,7 +33,9 @@ class BridgeBuilder {
                 std::string applicationTitle = "inkbridge");
 
   // The touch-screen actions the MAN WIN console replays; they must outlive the drivers built.
-  void SetTouchscreenActions(const TouchscreenActions* actions) { touchscreenActions_ = actions; }
+  void SetTouchscreenActions(const TouchscreenActions* actions) {
+    context_.touchscreenActions = actions;
+  }
 
   // Never null. Does not open the link: the loop does (ConsoleDriver::OpenLink).
   std::unique_ptr<ConsoleDriver> Build() const;
@@ -39,18 +43,16 @@ class BridgeBuilder {
   // The console family of a configuration; nullopt for a PressSystem that names none.
   static std::optional<ConsoleProfile> ProfileFor(const LoopConfig& config);
 
- private:
-  // The link to the console of a known system outside DemoMode.
-  std::unique_ptr<ConsoleProtocol> LinkFor(const ConsoleProfile& profile) const;
+  // What the drivers are built with.
+  const DriverContext& context() const { return context_; }
 
-  const LoopConfig& config_;
+ private:
+  // The link to the console of a known family outside DemoMode.
+  std::unique_ptr<ConsoleProtocol> LinkFor(const ConsoleFamily& family,
+                                           const ConsoleProfile& profile) const;
+
   AppFolders folders_;
-  Shell& shell_;
-  ActivityLog& log_;
-  Clock& clock_;
-  LanguageTable& languages_;
-  std::string applicationTitle_;
-  const TouchscreenActions* touchscreenActions_ = nullptr;
+  DriverContext context_;
 };
 
 }  // namespace inkbridge

@@ -65,12 +65,6 @@ struct JobVariant {
   static JobVariant Kba();
   static JobVariant Komori(int protocolVariant);
   static JobVariant Shinohara();
-
-  // The variant of a configured system ("MAN LoopLink", "MAN LoopWeb", "KBA Arcnet",
-  // "KBA Ethernet", "Komori", "Shinohara", compared without regard to case); nullopt for any
-  // other text.
-  static std::optional<JobVariant> ForSystem(std::string_view pressSystem, int pressType,
-                                             int pqcType, int komoriType);
 };
 
 // The Komori protocol variant of a configuration: PQC type 4 uses the console type as given,

@@ -16,13 +16,13 @@ constexpr int kPollWrap = 10;
 
 }  // namespace
 
-KbaDriver::KbaDriver(const LoopConfig& config, ActivityLog& log, Clock& clock, KbaTimings timings)
-    : config_(config),
-      log_(log),
-      clock_(clock),
+KbaDriver::KbaDriver(const DriverContext& context, KbaTimings timings)
+    : config_(context.config),
+      log_(context.log),
+      clock_(context.clock),
       timings_(timings),
-      arcnet_(clock, timings.arcnet),
-      tcp_(clock, timings.connectTimeoutMs) {}
+      arcnet_(clock_, timings.arcnet),
+      tcp_(clock_, timings.connectTimeoutMs) {}
 
 bool KbaDriver::Arcnet() const {
   return config_.GetSystem() == "KBA Arcnet";
@@ -412,14 +412,10 @@ bool KbaDriver::Verify(const std::vector<int>& units, const InkKeyJob& job, std:
   return false;
 }
 
-int KbaDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
+int KbaDriver::WriteJob(InkKeyJob& job, JobKind /*kind*/, std::string& error) {
   error.clear();
   restart_.clear();
   exchangeConnected_ = false;
-  if (kind == JobKind::kPreset && config_.GetPresetActive() == 0) {
-    log_.LogText("Preset NOT active! The application load the new color sequence!", kBlack);
-    return kWriteDone;
-  }
   const std::vector<int> units = UnitsToWrite(job);
   if (units.empty()) {
     // The suite asked for no unit to be updated: nothing goes to the press, and it is told so.

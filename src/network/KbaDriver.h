@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ConsoleProtocol.h"
+#include "app/DriverContext.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "log/ActivityLog.h"
@@ -52,8 +53,7 @@ class KbaDriver final : public ConsoleProtocol {
   static constexpr const char* kRestartText = "KBANet";
   static constexpr const char* kNetMap = "Net map";
 
-  KbaDriver(const LoopConfig& config, ActivityLog& log, Clock& clock = Clock::System(),
-          KbaTimings timings = {});
+  explicit KbaDriver(const DriverContext& context, KbaTimings timings = {});
 
   bool Open(std::string& error) override;
   void Close() override;
