@@ -19,8 +19,9 @@
 
 namespace inkbridge {
 
-// Puts the console driver of the configured PressSystem and PressType together: the job reader,
-// writer and file selection of its console family, and the link to its console. In DemoMode the
+// Puts the console driver of the configured PressSystem and PressType together from its row of
+// ConsoleFamilies: the job reader, writer and file selection of its console family, and the
+// console's own driver, built on one DriverContext. In DemoMode the
 // link is the demo console for every family. A console this build has no link for gets one that
 // never opens and says so.
 class BridgeBuilder {
@@ -42,9 +43,6 @@ class BridgeBuilder {
 
   // The console family of a configuration; nullopt for a PressSystem that names none.
   static std::optional<ConsoleProfile> ProfileFor(const LoopConfig& config);
-
-  // What the drivers are built with.
-  const DriverContext& context() const { return context_; }
 
  private:
   // The link to the console of a known family outside DemoMode.
