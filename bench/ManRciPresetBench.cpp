@@ -62,7 +62,14 @@ void SixUnitPreset(benchmark::State& state) {
   ConsoleShell shell(nullptr);
   LanguageTable languages;
   const LoopLinkTimings timings;
-  LoopLinkDriver link(config, folder, "bench", shell, log, Clock::System(), languages, timings);
+  LoopLinkDriver link({.config = config,
+                       .shell = shell,
+                       .log = log,
+                       .clock = Clock::System(),
+                       .languages = languages,
+                       .applicationFolder = folder,
+                       .applicationTitle = "bench"},
+                      timings);
   if (!link.Open(reason)) {
     state.SkipWithError(reason.c_str());
     return;

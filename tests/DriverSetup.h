@@ -6,6 +6,7 @@
 
 #include "TempFolder.h"
 #include "app/AppFolders.h"
+#include "app/DriverContext.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "i18n/LanguageTable.h"
@@ -87,6 +88,16 @@ class DriverSetup {
       }
     }
     return all;
+  }
+
+  // What a driver of this installation is built with; it waits by driverClock.
+  DriverContext Context(Clock& driverClock) {
+    return {.config = config,
+            .shell = shell,
+            .log = log,
+            .clock = driverClock,
+            .languages = languages,
+            .applicationFolder = folders.applicationFolder};
   }
 
   std::string CurrentKeysFile() const { return root / "x/currentjob/currentkeys.xml"; }

@@ -14,7 +14,12 @@ namespace inkbridge {
 
 namespace {
 
+constexpr int kWriteDone = 0;
 constexpr int kWriteFailed = 1;
+constexpr int kNotTransferred = 2;
+constexpr const char* kPresetLeftAlone = "Preset not active!";
+constexpr const char* kPresetColoursOnly =
+    "Preset NOT active! The application load the new color sequence!";
 
 }  // namespace
 
@@ -105,12 +110,31 @@ bool DocumentDriver::Load(const std::string& path, bool logNotes) {
 }
 
 int DocumentDriver::LoadAndWrite(const std::string& path, JobKind kind, int side) {
+  // The suite may hand over presets while the operator has them switched off; what happens then
+  // is the console family's choice. A preset left alone is not even read: it is not the loop's
+  // to answer, and the suite sends it again once presets are on.
+  const bool inactivePreset = kind == JobKind::kPreset && config_.GetPresetActive() <= 0;
+  const InactivePreset rule = profile_.inactivePreset;
+  if (inactivePreset && rule == InactivePreset::kLeftAlone) {
+    error_ = kPresetLeftAlone;
+    return kNotTransferred;
+  }
+  if (inactivePreset && rule == InactivePreset::kColoursOnly && !link_->IsOpen()) {
+    // As for a preset that is written: a console that cannot be reached takes no colours either.
+    error_ = "the console link is not open";
+    return kWriteFailed;
+  }
   if (!Load(path)) return kWriteFailed;
   if (side != 0) job_.transferMode = side;
+  if (inactivePreset) {
+    log_.LogText(kPresetColoursOnly, kBlack);
+    // The job model now names the colours; the console keeps the keys it has.
+    if (rule == InactivePreset::kColoursOnly) return kWriteDone;
+  }
 
   std::string linkError;
   const int result = link_->WriteJob(job_, kind, linkError);
-  if (result != 0) {
+  if (result != kWriteDone) {
     error_ = !linkError.empty()
                  ? linkError
                  : "the console did not take the keys (result " + std::to_string(result) + ")";

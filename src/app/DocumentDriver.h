@@ -39,6 +39,8 @@ class DocumentDriver final : public ConsoleDriver {
   bool FindReadBackRequest(bool& isSynchronize) override;
   // Loads the job file (with the current keys as key status where the console reads one), then
   // hands it to the link. A file that does not load is a failure and the console is not touched.
+  // A preset while PresetActive is 0 goes as the profile's inactivePreset says: left alone (2,
+  // "Preset not active!"), loaded for its colours only (0, nothing sent), or sent anyway.
   int WriteJob(const std::string& path, JobKind kind) override;
   // As WriteJob, with the side the suite asked for in place of the job file's own.
   int WriteJobForSide(const std::string& path, JobKind kind, int side) override;

@@ -32,7 +32,7 @@ MainDialog::MainDialog(MainDialogParts parts)
       languages_(parts.languages),
       folders_(std::move(parts.folders)),
       titleSuffix_(std::move(parts.titleSuffix)),
-      profile_(SystemProfile::For(config_.GetSystem(), config_.GetPressType())) {
+      profile_(std::move(parts.profile)) {
   loop_.SetTimerHandler([this](unsigned id) { OnTimer(id); });
   loop_.SetHandler(kMsgTransferBusy, [this](MessageParam begins) { OnTransferBusy(begins); });
   loop_.SetHandler(kMsgRunTickNow, [this](MessageParam) {
@@ -224,11 +224,6 @@ void MainDialog::Tick() {
 
   JobFound job = driver_.FindJobFile();
   if (!job.path.empty()) {
-    if (profile_.presetNeedsActive && job.kind == JobKind::kPreset &&
-        config_.GetPresetActive() <= 0) {
-      Log("Preset not active!", kBlack);
-      return;
-    }
     if (job.kind == JobKind::kSynchronize) {
       SynchronizeWithFile(job);
     } else {

@@ -37,6 +37,7 @@ struct MainDialogParts {
   LanguageTable& languages;
   AppFolders folders;
   std::string titleSuffix;  // " - v" and the version
+  SystemProfile profile;    // the loop of the configured console, from its family's row
 };
 
 // The job loop. It lives on the loop thread: every tick, every message and every console exchange

@@ -26,24 +26,6 @@ namespace {
 constexpr int kScanSystemTessera = 3;
 constexpr const char* kTesseraExtension = "tdf";
 
-// What a new measurement log makes each console do at once.
-enum class SyncNow {
-  kNothing,
-  kRead,         // read the keys between the relay switches
-  kReadKomori,   // connect the relay, read, and let the switch-box timer return it
-  kAskTheLoop,   // leave a synchronise request that the next tick answers
-};
-
-SyncNow SyncNowFor(const SystemProfile& profile) {
-  if (profile.komori) return SyncNow::kReadKomori;
-  if (profile.system == "MAN LoopLink" || profile.system == "KBA Arcnet" ||
-      profile.system == "KBA Ethernet") {
-    return SyncNow::kRead;
-  }
-  if (profile.system == "MAN LoopWeb" && profile.pressType == 1) return SyncNow::kAskTheLoop;
-  return SyncNow::kNothing;
-}
-
 std::string LastDateText(const BrokenDownTime& t) {
   char text[64];
   std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d", t.year, t.month, t.day, t.hour, t.minute,
@@ -173,7 +155,7 @@ void MainDialog::OnPressConnectionStatus() {
   const bool synchronised = PressConnectionStatusFile::Take(
       Folder(config_.GetPathCommands()), clock_,
       [this](int colour, const std::string& text) { Log(text, colour); });
-  if (synchronised && profile_.system == "MAN LoopLink" && profile_.pressType == 1) {
+  if (synchronised && profile_.takesSynchronisedKeys) {
     driver_.LoadSynchronisedKeys(folders_.applicationData + folders_.suiteDataFolder +
                                  "currentjob/currentkeys.xml");
   }
@@ -196,14 +178,14 @@ void MainDialog::OnScanSystemLog() {
 }
 
 void MainDialog::SynchroniseNow() {
-  switch (SyncNowFor(profile_)) {
-    case SyncNow::kRead:
+  switch (profile_.measurementSync) {
+    case MeasurementSync::kRead:
       ReadForSynchronisation(false);
       break;
-    case SyncNow::kReadKomori:
+    case MeasurementSync::kReadKomori:
       ReadForSynchronisation(true);
       break;
-    case SyncNow::kAskTheLoop: {
+    case MeasurementSync::kAskTheLoop: {
       const std::string commands = Folder(config_.GetPathCommands());
       FileSystem::Current().CreateFolders(commands);
       if (TextFile::WriteFileViaTemp(SynchronizeFile(), "my") != 1) {
@@ -211,7 +193,7 @@ void MainDialog::SynchroniseNow() {
       }
       break;
     }
-    case SyncNow::kNothing:
+    case MeasurementSync::kNothing:
       break;
   }
 }

@@ -6,14 +6,21 @@
 
 namespace inkbridge {
 
+// What a new measurement log of the scan system makes the console do at once.
+enum class MeasurementSync {
+  kNothing,
+  kRead,        // read the keys between the relay switches
+  kReadKomori,  // connect the relay, read, and let the switch-box timer return it
+  kAskTheLoop,  // leave a synchronise request that the next tick answers
+};
+
 // How the job loop of one console system differs from the others: its timer, the words of its log
 // lines, its status file and a few rules. One loop serves every system; this record is all that
-// sets them apart.
+// sets them apart. The bridge hands it to the loop from the console's row of the family table.
 struct SystemProfile {
   std::string system;  // "MAN LoopLink", "KBA Arcnet", ...
-  int pressType = 0;
 
-  unsigned timerId = 0;
+  unsigned timerId = 0;  // 0: nothing runs
   std::int64_t periodMs = 1000;
   // A second timer the system keeps (System 95: the ARCNET keep-alive counter); 0 for none.
   unsigned secondTimerId = 0;
@@ -28,8 +35,6 @@ struct SystemProfile {
   std::string resetText;  // "reset time set"; empty when the link is never reset
 
   std::string statusFileName;  // "statusCVLoopMAN.xml", ...
-  // A preset found while PresetActive is 0 is logged "Preset not active!" and left alone.
-  bool presetNeedsActive = false;
   // The web consoles rewrite "KeepAlive.xml" and rotate the log every four hours.
   bool keepAlive = false;
   // Komori: the job timer is off during a transfer; the optimised-transfer files follow a write.
@@ -41,9 +46,16 @@ struct SystemProfile {
   bool keepsLinkOnStop = false;
   // The notification window shows during a transfer.
   bool notifyDuringTransfer = false;
+  MeasurementSync measurementSync = MeasurementSync::kNothing;
+  // MAN WIN: when the suite reports the press synchronised, the keys it holds for the current job
+  // become the keys the console is known to hold.
+  bool takesSynchronisedKeys = false;
 
-  // The profile of a system; an unknown system gives a profile with timerId 0 (nothing runs).
-  static SystemProfile For(std::string_view system, int pressType);
+  // The profile of a system with its timer and status file, whose log lines carry word after
+  // "LOOP" ("Start LOOP KBA Writing preset file data to the console"); no word, no infix.
+  static SystemProfile Named(std::string_view system, unsigned timerId, std::string_view word);
+  // The profile of a system no row describes: no timer, nothing runs.
+  static SystemProfile Unknown(std::string_view system);
 };
 
 }  // namespace inkbridge

@@ -3,6 +3,7 @@
 #include "app/ConfigImport.h"
 #include "app/LoopMessages.h"
 #include "bridge/BridgeBuilder.h"
+#include "bridge/ConsoleFamilies.h"
 #include "exchange/KomoriCommandFile.h"
 #include "exchange/PressConnectionStatusFile.h"
 #include "log/LogColour.h"
@@ -51,7 +52,9 @@ Bridge::Bridge(LoopApp& app, Shell& shell, MessageLoop& loop, Clock& clock)
       [this](int colour, const std::string& text) { app_.log().LogText(text, colour); });
   dialog_ = std::make_unique<MainDialog>(
       MainDialogParts{app_.config(), app_.log(), shell_, loop_, clock_, *driver_, *switchBox_,
-                      LanguageTable::Instance(), folders_, app_.titleSuffix()});
+                      LanguageTable::Instance(), folders_, app_.titleSuffix(),
+                      ConsoleFamilies::LoopProfileFor(app_.config().GetSystem(),
+                                                      app_.config().GetPressType())});
 }
 
 Bridge::~Bridge() {

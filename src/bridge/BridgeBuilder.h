@@ -7,8 +7,10 @@
 
 #include "app/AppFolders.h"
 #include "app/ConsoleDriver.h"
+#include "app/ConsoleFamily.h"
 #include "app/ConsoleProtocol.h"
 #include "app/ConsoleProfile.h"
+#include "app/DriverContext.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "app/TouchscreenActions.h"
@@ -19,8 +21,9 @@
 
 namespace inkbridge {
 
-// Puts the console driver of the configured PressSystem and PressType together: the job reader,
-// writer and file selection of its console family, and the link to its console. In DemoMode the
+// Puts the console driver of the configured PressSystem and PressType together from its row of
+// ConsoleFamilies: the job reader, writer and file selection of its console family, and the
+// console's own driver, built on one DriverContext. In DemoMode the
 // link is the demo console for every family. A console this build has no link for gets one that
 // never opens and says so.
 class BridgeBuilder {
@@ -33,30 +36,23 @@ class BridgeBuilder {
                 std::string applicationTitle = "inkbridge");
 
   // The touch-screen actions the MAN WIN console replays; they must outlive the drivers built.
-  void SetTouchscreenActions(const TouchscreenActions* actions) { touchscreenActions_ = actions; }
+  void SetTouchscreenActions(const TouchscreenActions* actions) {
+    context_.touchscreenActions = actions;
+  }
 
   // Never null. Does not open the link: the loop does (ConsoleDriver::OpenLink).
   std::unique_ptr<ConsoleDriver> Build() const;
 
   // The console family of a configuration; nullopt for a PressSystem that names none.
   static std::optional<ConsoleProfile> ProfileFor(const LoopConfig& config);
-  // The job reader's and writer's variant of a system; a Komori console's follows its protocol.
-  // nullopt for a PressSystem that names none.
-  static std::optional<JobVariant> JobVariantFor(std::string_view pressSystem, int pressType,
-                                                 int pqcType, int komoriType);
 
  private:
-  // The link to the console of a known system outside DemoMode.
-  std::unique_ptr<ConsoleProtocol> LinkFor(const ConsoleProfile& profile) const;
+  // The link to the console of a known family outside DemoMode.
+  std::unique_ptr<ConsoleProtocol> LinkFor(const ConsoleFamily& family,
+                                           const ConsoleProfile& profile) const;
 
-  const LoopConfig& config_;
   AppFolders folders_;
-  Shell& shell_;
-  ActivityLog& log_;
-  Clock& clock_;
-  LanguageTable& languages_;
-  std::string applicationTitle_;
-  const TouchscreenActions* touchscreenActions_ = nullptr;
+  DriverContext context_;
 };
 
 }  // namespace inkbridge

@@ -1,7 +1,5 @@
 #include "documents/JobVariant.h"
 
-#include "platform/CaselessCompare.h"
-
 namespace inkbridge {
 
 // The consoles' differences, field by field in the order of the record; what is not named keeps
@@ -68,16 +66,6 @@ JobVariant JobVariant::Shinohara() {
           .keyRule = KeyRule::Shinohara,
           .keyStatus = KeyStatusSource::StatusFile,
           .reverseInFrames = true};
-}
-
-std::optional<JobVariant> JobVariant::ForSystem(std::string_view pressSystem, int pressType) {
-  if (CaselessCompare::Equal(pressSystem, "MAN LoopLink")) return pressType == 1 ? ManWin() : ManLoopLink();
-  if (CaselessCompare::Equal(pressSystem, "MAN LoopWeb")) {
-    return pressType == 1 ? ManLoopWebArcnet() : ManLoopWebSerial();
-  }
-  if (CaselessCompare::Equal(pressSystem, "KBA Arcnet") || CaselessCompare::Equal(pressSystem, "KBA Ethernet")) return Kba();
-  if (CaselessCompare::Equal(pressSystem, "Shinohara")) return Shinohara();
-  return std::nullopt;
 }
 
 int KomoriProtocolVariant(int pqcType, int komoriType) {

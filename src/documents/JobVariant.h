@@ -66,11 +66,6 @@ struct JobVariant {
   // keyRule: the one the protocol's console counts its keys in (the Komori protocol table has it).
   static JobVariant Komori(int protocolVariant, KeyRule keyRule);
   static JobVariant Shinohara();
-
-  // The variant of a configured system ("MAN LoopLink", "MAN LoopWeb", "KBA Arcnet",
-  // "KBA Ethernet", "Shinohara", compared without regard to case); nullopt for any other text.
-  // A Komori console's variant follows its protocol, which only the Komori folder knows.
-  static std::optional<JobVariant> ForSystem(std::string_view pressSystem, int pressType);
 };
 
 // The Komori protocol variant of a configuration: PQC type 4 uses the console type as given,

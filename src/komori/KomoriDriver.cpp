@@ -23,16 +23,15 @@ std::string Item(int value) {
 
 }  // namespace
 
-KomoriDriver::KomoriDriver(const LoopConfig& config, std::string applicationFolder, Shell& shell,
-                       ActivityLog& log, Clock& clock, KomoriTimings timings)
-    : config_(config),
-      applicationFolder_(std::move(applicationFolder)),
-      shell_(shell),
-      log_(log),
-      clock_(clock),
-      console_(applicationFolder_, config.GetDemoMode(), clock),
-      kms_(applicationFolder_, config.GetDemoMode(), clock),
-      exchange_(console_, log, clock, timings) {}
+KomoriDriver::KomoriDriver(const DriverContext& context, KomoriTimings timings)
+    : config_(context.config),
+      applicationFolder_(context.applicationFolder),
+      shell_(context.shell),
+      log_(context.log),
+      clock_(context.clock),
+      console_(applicationFolder_, config_.GetDemoMode(), clock_),
+      kms_(applicationFolder_, config_.GetDemoMode(), clock_),
+      exchange_(console_, log_, clock_, timings) {}
 
 int KomoriDriver::Protocol() const {
   return KomoriProtocolVariant(config_.GetPQCType(), config_.GetKomoriType());
@@ -159,7 +158,7 @@ bool KomoriDriver::ReadJob(InkKeyJob& job, std::string& error) {
   return true;
 }
 
-int KomoriDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
+int KomoriDriver::WriteJob(InkKeyJob& job, JobKind /*kind*/, std::string& error) {
   error.clear();
   const int protocol = Protocol();
   if (KomoriProtocol::Row(protocol).framing == KomoriFraming::kNone) {
@@ -176,10 +175,6 @@ int KomoriDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
     error = "Komori Writing data stop - serial not open";
     log_.LogText(error, kRed);
     return kWriteFailed;
-  }
-  if (kind == JobKind::kPreset && config_.GetPresetActive() == 0) {
-    log_.LogText("Preset NOT active! The application load the new color sequence!", kBlack);
-    return kWriteDone;
   }
   TakeJob(job);
   log_.LogText("loadjob succesful!", kBlack);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/ConsoleProtocol.h"
+#include "app/DriverContext.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "komori/KomoriExchange.h"
@@ -30,9 +31,7 @@ class KomoriDriver final : public ConsoleProtocol {
   static constexpr int kNotTransferred = 2;
   static constexpr const char* kDetect = "Detect Komori";
 
-  // config, shell, log and clock must outlive the link.
-  KomoriDriver(const LoopConfig& config, std::string applicationFolder, Shell& shell,
-             ActivityLog& log, Clock& clock = Clock::System(), KomoriTimings timings = {});
+  explicit KomoriDriver(const DriverContext& context, KomoriTimings timings = {});
 
   bool Open(std::string& error) override;
   void Close() override;

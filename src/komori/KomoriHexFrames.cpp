@@ -165,6 +165,14 @@ KomoriHexFrames::Bytes KomoriHexFrames::FamilyCRequest(int number, int frontUnit
   }
 }
 
+// The console keeps a job header in the first 28 words of its memory and acknowledges the header
+// frame ("F003010000") before it takes any unit block, so a write cannot go without one. The
+// suite's job files carry nothing in the console's own header format (a job number and a job
+// name, each 20 bytes padded with 0x00, then eight little-endian words of console settings), so
+// every write sends a fixed header that the consoles of each family are known to take: family A
+// by its front unit count, family B its own. The bytes are not placeholders to be tidied: the
+// console stores them as they come (the header read gives them back), so a changed text or word
+// is a different header on the press, and a console that does not take it refuses the write.
 std::string KomoriHexFrames::JobHeaderText(HeaderKind kind, int frontUnits) {
   std::vector<std::uint8_t> header;
   if (kind == HeaderKind::kFamilyB) {

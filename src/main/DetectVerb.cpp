@@ -43,7 +43,13 @@ int RunDetect(const DetectOptions& options) {
   ConsoleShell shell;
   KomoriTimings timings;
   timings.pollMs = options.pollMs;
-  KomoriDriver link(config, app.applicationFolder(), shell, log, Clock::System(), timings);
+  KomoriDriver link({.config = config,
+                     .shell = shell,
+                     .log = log,
+                     .clock = Clock::System(),
+                     .languages = LanguageTable::Instance(),
+                     .applicationFolder = app.applicationFolder()},
+                    timings);
   std::string error;
   if (!link.Open(error)) {
     std::cerr << "inkbridge detect: " << error << "\n";

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/BridgeBuilder.h"
+#include "bridge/ConsoleFamilies.h"
 #include "documents/InkKeyJob.h"
 #include "documents/TextFile.h"
 #include "documents/XmlNode.h"
@@ -129,24 +129,24 @@ void PrintUnits(const InkKeyJob& job, bool statusRead, std::ostream& out) {
 
 // Loads the job for one console and prints it; 0 when the console would take the job.
 int InspectFor(const InspectRequest& request, const ConsoleChoice& console, std::ostream& out) {
-  const auto variant = BridgeBuilder::JobVariantFor(console.system, console.pressType,
-                                                    request.pqcType, request.komoriType);
-  if (!variant) {
-    out << "unknown system \"" << console.system
-        << "\" (MAN LoopLink, MAN LoopWeb, KBA Arcnet, KBA Ethernet, Komori, Shinohara)\n";
+  const ConsoleFamily* family = ConsoleFamilies::Find(console.system, console.pressType);
+  if (family == nullptr) {
+    out << "unknown system \"" << console.system << "\" (" << ConsoleFamilies::SystemList()
+        << ")\n";
     return 2;
   }
+  const JobVariant variant = family->job(request.pqcType, request.komoriType);
   JobSettings settings;
   settings.units = request.units;
   settings.keysPerUnit = request.keys;
   settings.maxRange = request.maxRange.value_or(DefaultMaxRange(console.system));
   settings.reverseFrontSend = request.reverseFrontSend;
   settings.reverseBackSend = request.reverseBackSend;
-  InkKeyJob job(*variant, settings);
+  InkKeyJob job(variant, settings);
   settings = job.settings();
 
-  const KeyRange range = KeyConversion::Range(variant->keyRule, settings.maxRange);
-  out << "console: " << variant->name << " (system \"" << console.system << "\"";
+  const KeyRange range = KeyConversion::Range(variant.keyRule, settings.maxRange);
+  out << "console: " << variant.name << " (system \"" << console.system << "\"";
   if (console.system.size() >= 3 && CaselessCompare::Equal(console.system.substr(0, 3), "MAN")) {
     out << ", PressType " << console.pressType;
   }
@@ -173,15 +173,15 @@ int InspectFor(const InspectRequest& request, const ConsoleChoice& console, std:
     }
     return 1;
   }
-  bool statusRead = variant->keyStatus != KeyStatusSource::None;
-  if (variant->readsDensities && !request.statusPath.empty()) {
+  bool statusRead = variant.keyStatus != KeyStatusSource::None;
+  if (variant.readsDensities && !request.statusPath.empty()) {
     // The KBA driver reads key status and densities in a step of its own.
     job.LoadKeyStatus(TextFile::ReadWholeFile(request.statusPath), error);
     statusRead = true;
   }
   out << "front units: " << job.frontUnitCount << "  front preview: " << job.frontPreviewUrl
       << "  back preview: " << job.backPreviewUrl << "\n";
-  if (variant->transferRule == TransferRule::KomoriSides) {
+  if (variant.transferRule == TransferRule::KomoriSides) {
     out << "transfer mode: " << TransferModeText(job.transferMode) << "\n";
   }
   out << "values in the console's units, in the order it receives them:\n";

@@ -11,11 +11,11 @@
 
 namespace inkbridge {
 
-KbaDriver::KbaDriver(const LoopConfig& config, ActivityLog& log, Clock& clock, KbaTimings timings)
-    : config_(config),
-      log_(log),
+KbaDriver::KbaDriver(const DriverContext& context, KbaTimings timings)
+    : config_(context.config),
+      log_(context.log),
       timings_(timings),
-      context_{config, log, clock, timings_, current_} {
+      context_{context.config, context.log, context.clock, timings_, current_} {
   ChooseExchange();
 }
 
@@ -136,13 +136,9 @@ bool KbaDriver::Verify(const std::vector<int>& units, const InkKeyJob& job, std:
   return false;
 }
 
-int KbaDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
+int KbaDriver::WriteJob(InkKeyJob& job, JobKind /*kind*/, std::string& error) {
   error.clear();
   exchange_->StartOver();
-  if (kind == JobKind::kPreset && config_.GetPresetActive() == 0) {
-    log_.LogText("Preset NOT active! The application load the new color sequence!", kBlack);
-    return kWriteDone;
-  }
   const std::vector<int> units = UnitsToWrite(job);
   if (units.empty()) {
     // The suite asked for no unit to be updated: nothing goes to the press, and it is told so.

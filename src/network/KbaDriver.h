@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ConsoleProtocol.h"
+#include "app/DriverContext.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "log/ActivityLog.h"
@@ -32,8 +33,7 @@ class KbaDriver final : public ConsoleProtocol {
   static constexpr const char* kRestartText = KbaExchange::kRestartText;
   static constexpr const char* kNetMap = "Net map";
 
-  KbaDriver(const LoopConfig& config, ActivityLog& log, Clock& clock = Clock::System(),
-          KbaTimings timings = {});
+  explicit KbaDriver(const DriverContext& context, KbaTimings timings = {});
   // The exchange holds on to the driver's settings and keys.
   KbaDriver(const KbaDriver&) = delete;
   KbaDriver& operator=(const KbaDriver&) = delete;

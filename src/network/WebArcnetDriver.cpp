@@ -55,13 +55,12 @@ std::string KeyText(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-WebArcnetDriver::WebArcnetDriver(const LoopConfig& config, ActivityLog& log, Clock& clock,
-                             WebArcnetTimings timings)
-    : config_(config),
-      log_(log),
-      clock_(clock),
+WebArcnetDriver::WebArcnetDriver(const DriverContext& context, WebArcnetTimings timings)
+    : config_(context.config),
+      log_(context.log),
+      clock_(context.clock),
       timings_(timings),
-      link_(kWeb95Arcnet, log, clock, timings.arcnet) {}
+      link_(kWeb95Arcnet, log_, clock_, timings.arcnet) {}
 
 bool WebArcnetDriver::Open(std::string& error) {
   std::string status;
@@ -155,13 +154,10 @@ bool WebArcnetDriver::SendLogged(int node, std::span<const std::uint8_t> payload
   return false;
 }
 
-int WebArcnetDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
+int WebArcnetDriver::WriteJob(InkKeyJob& job, JobKind /*kind*/, std::string& error) {
   if (!IsOpen()) {
     error = "The ARCNET link of the web console is not open";
     return kWriteFailed;
-  }
-  if (kind == JobKind::kPreset && config_.GetPresetActive() <= 0) {
-    log_.LogText("Preset NOT active! The application load the new color sequence!", kBlack);
   }
   std::vector<Station> stations;
   if (!Stations(ActiveUnits(job, false), stations, error)) return kWriteFailed;

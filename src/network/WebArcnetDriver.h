@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ConsoleProtocol.h"
+#include "app/DriverContext.h"
 #include "app/LoopConfig.h"
 #include "log/ActivityLog.h"
 #include "network/ArcnetLink.h"
@@ -46,8 +47,7 @@ class WebArcnetDriver final : public ConsoleProtocol {
     int node = 0;
   };
 
-  WebArcnetDriver(const LoopConfig& config, ActivityLog& log, Clock& clock = Clock::System(),
-                WebArcnetTimings timings = {});
+  explicit WebArcnetDriver(const DriverContext& context, WebArcnetTimings timings = {});
 
   bool Open(std::string& error) override;
   void Close() override;

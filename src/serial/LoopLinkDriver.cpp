@@ -31,18 +31,16 @@ LoopLinkDriver::Judge KeysOf(int keyCount) {
 
 }  // namespace
 
-LoopLinkDriver::LoopLinkDriver(const LoopConfig& config, std::string applicationFolder,
-                               std::string applicationTitle, Shell& shell, ActivityLog& log,
-                               Clock& clock, LanguageTable& languages, LoopLinkTimings timings)
-    : config_(config),
-      applicationFolder_(std::move(applicationFolder)),
-      applicationTitle_(std::move(applicationTitle)),
-      shell_(shell),
-      log_(log),
-      clock_(clock),
-      languages_(languages),
+LoopLinkDriver::LoopLinkDriver(const DriverContext& context, LoopLinkTimings timings)
+    : config_(context.config),
+      applicationFolder_(context.applicationFolder),
+      applicationTitle_(context.applicationTitle),
+      shell_(context.shell),
+      log_(context.log),
+      clock_(context.clock),
+      languages_(context.languages),
       timings_(timings),
-      port_(applicationFolder_, config.GetDemoMode(), clock) {}
+      port_(applicationFolder_, config_.GetDemoMode(), clock_) {}
 
 std::string LoopLinkDriver::LanguageText(const char* key, const char* fallback) const {
   std::string text = languages_.Lookup(key);
@@ -265,16 +263,12 @@ LoopLinkDriver::Step LoopLinkDriver::WriteUnit(const InkKeyJob& job, int unitInd
   return closed == Step::kDone && ended == Step::kDone ? Step::kDone : Step::kNoAnswer;
 }
 
-int LoopLinkDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
+int LoopLinkDriver::WriteJob(InkKeyJob& job, JobKind /*kind*/, std::string& error) {
   error.clear();
   if (!LineReady()) {
     error = "LOOP Getting data stop - serial not open";
     log_.LogText(error, kRed);
     return kWriteFailed;
-  }
-  if (kind == JobKind::kPreset && config_.GetPresetActive() == 0) {
-    log_.LogText("Preset NOT active! The application load the new color sequence!", kBlack);
-    return kWriteDone;
   }
   port_.Purge();
   const int keyCount = config_.GetInkKeys();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ConsoleProtocol.h"
+#include "app/DriverContext.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "i18n/LanguageTable.h"
@@ -44,13 +45,7 @@ class LoopLinkDriver final : public ConsoleProtocol {
   static constexpr std::size_t kAnswerBufferSize = 1000;
   static constexpr std::size_t kReadChunk = 999;
 
-  // config, shell, log, clock and languages must outlive the link. applicationTitle starts every
-  // title the link sets.
-  LoopLinkDriver(const LoopConfig& config, std::string applicationFolder,
-                 std::string applicationTitle, Shell& shell, ActivityLog& log,
-                 Clock& clock = Clock::System(),
-                 LanguageTable& languages = LanguageTable::Instance(),
-                 LoopLinkTimings timings = {});
+  explicit LoopLinkDriver(const DriverContext& context, LoopLinkTimings timings = {});
 
   bool Open(std::string& error) override;
   void Close() override;

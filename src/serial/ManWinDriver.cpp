@@ -24,19 +24,18 @@ constexpr const char* kUnableToOpen = "Unable to open COM-port: ";
 
 }  // namespace
 
-ManWinDriver::ManWinDriver(const LoopConfig& config, std::string applicationFolder,
-                           std::string applicationTitle, Shell& shell, ActivityLog& log,
-                           Clock& clock, LanguageTable& languages, ManWinTimings timings)
-    : config_(config),
-      applicationTitle_(std::move(applicationTitle)),
-      shell_(shell),
-      log_(log),
-      clock_(clock),
-      languages_(languages),
+ManWinDriver::ManWinDriver(const DriverContext& context, ManWinTimings timings)
+    : config_(context.config),
+      applicationTitle_(context.applicationTitle),
+      shell_(context.shell),
+      log_(context.log),
+      clock_(context.clock),
+      languages_(context.languages),
       timings_(timings),
-      port1_(applicationFolder, config.GetDemoMode(), clock),
-      port2_(applicationFolder, config.GetDemoMode(), clock),
-      syncPort_(applicationFolder, config.GetDemoMode(), clock) {}
+      port1_(context.applicationFolder, config_.GetDemoMode(), clock_),
+      port2_(context.applicationFolder, config_.GetDemoMode(), clock_),
+      syncPort_(context.applicationFolder, config_.GetDemoMode(), clock_),
+      touchscreenActions_(context.touchscreenActions) {}
 
 ManWinDriver::~ManWinDriver() {
   // The touch screen is not the serial link: a periodic reset or a Stop leaves its script
@@ -360,10 +359,6 @@ int ManWinDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
     return kWriteFailed;
   }
   const bool preset = kind == JobKind::kPreset;
-  if (preset && config_.GetPresetActive() == 0) {
-    log_.LogText("Preset NOT active! The application load the new color sequence!", kBlack);
-    return kWriteDone;
-  }
   log_.LogText("loadjob succesful!", kBlack);
   const std::vector<int> units = UnitsToSend(job, preset);
   std::vector<int> givenUp1;

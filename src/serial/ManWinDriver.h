@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/ConsoleProtocol.h"
+#include "app/DriverContext.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "app/TouchscreenActions.h"
@@ -50,10 +51,7 @@ class ManWinDriver final : public ConsoleProtocol {
   static constexpr int kSendsPerUnit = 3;  // a unit goes on three EOTs in a row
   static constexpr const char* kStartTest = "Start Test";
 
-  ManWinDriver(const LoopConfig& config, std::string applicationFolder,
-               std::string applicationTitle, Shell& shell, ActivityLog& log,
-               Clock& clock = Clock::System(), LanguageTable& languages = LanguageTable::Instance(),
-               ManWinTimings timings = {});
+  explicit ManWinDriver(const DriverContext& context, ManWinTimings timings = {});
   ~ManWinDriver() override;
 
   bool Open(std::string& error) override;

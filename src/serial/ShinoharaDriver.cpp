@@ -25,16 +25,14 @@ std::string UnitText(int unitIndex) {
 
 }  // namespace
 
-ShinoharaDriver::ShinoharaDriver(const LoopConfig& config, std::string applicationFolder,
-                                 std::string applicationTitle, Shell& shell, ActivityLog& log,
-                                 Clock& clock, ShinoharaTimings timings)
-    : config_(config),
-      applicationTitle_(std::move(applicationTitle)),
-      shell_(shell),
-      log_(log),
-      clock_(clock),
+ShinoharaDriver::ShinoharaDriver(const DriverContext& context, ShinoharaTimings timings)
+    : config_(context.config),
+      applicationTitle_(context.applicationTitle),
+      shell_(context.shell),
+      log_(context.log),
+      clock_(context.clock),
       timings_(timings),
-      port_(std::move(applicationFolder), config.GetDemoMode(), clock) {}
+      port_(context.applicationFolder, config_.GetDemoMode(), clock_) {}
 
 bool ShinoharaDriver::Open(std::string& error) {
   return OpenPort(error, true);
@@ -136,16 +134,12 @@ std::vector<std::int32_t> ShinoharaDriver::UnitValues(const InkKeyJob& job, int 
   return values;
 }
 
-int ShinoharaDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
+int ShinoharaDriver::WriteJob(InkKeyJob& job, JobKind /*kind*/, std::string& error) {
   error.clear();
   if (!LineReady()) {
     error = "Shinohara Write data stop - serial not open";
     log_.LogText(error, kRed);
     return kWriteFailed;
-  }
-  if (kind == JobKind::kPreset && config_.GetPresetActive() == 0) {
-    log_.LogText("Preset NOT active! The application load the new color sequence!", kBlack);
-    return kWriteDone;
   }
   log_.LogText("loadjob succesful!", kBlack);
   port_.Discard();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/ConsoleProtocol.h"
+#include "app/DriverContext.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "log/ActivityLog.h"
@@ -34,9 +35,7 @@ class ShinoharaDriver final : public ConsoleProtocol {
   // console's and is tried again only in case a reply was lost.
   static constexpr int kOffers = 3;
 
-  ShinoharaDriver(const LoopConfig& config, std::string applicationFolder,
-                  std::string applicationTitle, Shell& shell, ActivityLog& log,
-                  Clock& clock = Clock::System(), ShinoharaTimings timings = {});
+  explicit ShinoharaDriver(const DriverContext& context, ShinoharaTimings timings = {});
 
   bool Open(std::string& error) override;
   void Close() override;

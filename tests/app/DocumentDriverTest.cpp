@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DriverSetup.h"
+#include "bridge/ConsoleFamilies.h"
 #include "documents/ArchiveCopy.h"
 #include "documents/JobFiles.h"
 #include "documents/TextFile.h"
@@ -268,6 +269,79 @@ TEST_F(DocumentDriverTest, WriteJobGivesTheLinksResult) {
     EXPECT_EQ(driver.ErrorText(), c.error) << c.result;
   }
   EXPECT_EQ(console.writes, 4);
+}
+
+// A preset while PresetActive is 0, for every console family of the table: what the log says,
+// what reaches the console and what the loop is told. With presets on, every family writes it.
+TEST(DocumentDriverPresetTest, APresetWhilePresetsAreOffGoesAsItsFamilySays) {
+  constexpr const char* kColours =
+      "Preset NOT active! The application load the new color sequence!";
+  struct Case {
+    const char* system;
+    int pressType;
+    int result;
+    bool coloursLoaded;  // logged, and the job model names the suite's colours
+    int writes;          // what the console received
+    const char* error;
+  };
+  const Case cases[] = {
+      {"MAN LoopLink", 0, 0, true, 0, ""},
+      {"MAN LoopLink", 1, 0, true, 0, ""},
+      {"MAN LoopWeb", 0, 2, false, 0, "Preset not active!"},
+      {"MAN LoopWeb", 1, 0, true, 1, ""},
+      {"KBA Arcnet", 0, 2, false, 0, "Preset not active!"},
+      {"KBA Ethernet", 1, 2, false, 0, "Preset not active!"},
+      {"Komori", 0, 0, true, 0, ""},
+      {"Shinohara", 0, 0, true, 0, ""},
+  };
+  for (const Case& c : cases) {
+    for (const int active : {0, 1}) {
+      SCOPED_TRACE(std::string(c.system) + " " + std::to_string(c.pressType) +
+                   " PresetActive " + std::to_string(active));
+      const ConsoleFamily* family = ConsoleFamilies::Find(c.system, c.pressType);
+      ASSERT_NE(family, nullptr);
+      DriverSetup setup;
+      setup.Set("Units", 4);
+      setup.Set("PresetActive", active);
+      ActivityLogSettings logSettings;
+      logSettings.applicationFolder = setup.folders.applicationFolder;
+      logSettings.enabled = true;
+      setup.log.Configure(logSettings);
+      FakeConsoleProtocol::Log received;
+      auto driver = MakeDriver(setup, family->Profile(0, 0), received);
+      ASSERT_TRUE(driver->OpenLink());
+      const std::string job =
+          setup.Put("x/preset/job.xml", JobXml(JobSide({{"Black", "0.5"}, {"Cyan", "0.1"}}),
+                                               JobSide({{"Magenta", "0.2"}, {"Yellow", "0.4"}})));
+
+      const int result = driver->WriteJob(job, JobKind::kPreset);
+      const bool logged = setup.LoggedText().find(kColours) != std::string::npos;
+      if (active == 1) {
+        EXPECT_EQ(result, 0) << driver->ErrorText();
+        EXPECT_EQ(received.writes, 1);
+        EXPECT_FALSE(logged);
+        continue;
+      }
+      EXPECT_EQ(result, c.result);
+      EXPECT_EQ(driver->ErrorText(), c.error);
+      EXPECT_EQ(received.writes, c.writes);
+      if (c.writes > 0) {
+        EXPECT_EQ(received.kind, JobKind::kPreset);
+      }
+      EXPECT_EQ(logged, c.coloursLoaded);
+      EXPECT_EQ(driver->job().units[0].separationName, c.coloursLoaded ? "Black" : "");
+      EXPECT_TRUE(FileSystem::Current().Exists(job)) << "the loop decides what becomes of the file";
+    }
+  }
+}
+
+TEST_F(DocumentDriverTest, AnInactivePresetTakesNoColoursFromAConsoleOutOfReach) {
+  setup.Set("PresetActive", 0);
+  DocumentDriver& driver = Driver(Profile(JobVariant::Shinohara(), SelectionVariant::Shinohara()));
+  EXPECT_EQ(driver.WriteJob(PutJob("x/preset/job.xml"), JobKind::kPreset), 1);
+  EXPECT_EQ(driver.ErrorText(), "the console link is not open");
+  EXPECT_EQ(driver.job().units[0].separationName, "");
+  EXPECT_EQ(console.writes, 0);
 }
 
 TEST_F(DocumentDriverTest, AJobThatDoesNotLoadNeverReachesTheConsole) {

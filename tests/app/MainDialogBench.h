@@ -11,6 +11,7 @@
 #include "TempFolder.h"
 #include "app/ConsoleShell.h"
 #include "app/MainDialog.h"
+#include "bridge/ConsoleFamilies.h"
 #include "log/LogDecoder.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessLauncher.h"
@@ -157,13 +158,19 @@ struct Bench {
     driver->dialogClock = &clock;
   }
 
+  // The loop of the configured console, as the bridge hands it over.
+  SystemProfile LoopProfile() const {
+    return ConsoleFamilies::LoopProfileFor(config.GetSystem(), config.GetPressType());
+  }
+
   AppFolders Folders() const { return AppFolders{applicationFolder, dir / "appdata", "/NR/x/"}; }
 
   MainDialog& Dialog() {
     if (!dialog) {
       dialog = std::make_unique<MainDialog>(MainDialogParts{config, log, shell, loop, clock,
                                                             *driver, switchBox, languages,
-                                                            Folders(), " - v10.25.11.04"});
+                                                            Folders(), " - v10.25.11.04",
+                                                            LoopProfile()});
       driver->dialog = dialog.get();
     }
     return *dialog;

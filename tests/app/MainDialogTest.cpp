@@ -87,15 +87,20 @@ TEST(MainDialogTest, DemoModeNeverTouchesTheConsole) {
   EXPECT_EQ(b.shell.title(), "inkbridge - v10.25.11.04 - DEMO");
 }
 
-TEST(MainDialogTest, PresetNotActiveIsLeftAloneWhereTheSystemSaysSo) {
-  Bench b("KBA Ethernet");
-  b.driver->offerInactivePresets = true;
-  ASSERT_TRUE(b.Dialog().Start());
-  b.Drop("preset/p.xml");
-  b.Dialog().Tick();
-  EXPECT_TRUE(b.driver->written.empty());
-  EXPECT_TRUE(FileSystem::Current().Exists(b.dir / "preset/p.xml"));
-  EXPECT_TRUE(b.Logged("Preset not active!"));
+// What an inactive preset does to the console is the driver's to decide (loaded for its colours
+// and reported done, or left alone and reported not transferred); the loop never answers it.
+TEST(MainDialogTest, AnInactivePresetIsNeitherDeletedNorAnswered) {
+  for (const int result : {0, 2}) {
+    Bench b("KBA Ethernet");
+    b.driver->offerInactivePresets = true;
+    b.driver->writeResult = result;
+    ASSERT_TRUE(b.Dialog().Start());
+    b.Drop("preset/p.xml");
+    b.Dialog().Tick();
+    EXPECT_EQ(b.driver->written, std::vector<std::string>{"p.xml"}) << result;
+    EXPECT_TRUE(FileSystem::Current().Exists(b.dir / "preset/p.xml")) << result;
+    EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/statusCVLoopKBANet.xml")) << result;
+  }
 }
 
 TEST(MainDialogTest, ScanTooSoonAfterATransferIsMovedOnWithoutReading) {
@@ -320,7 +325,8 @@ TEST(MainDialogTest, RelaysGoToTheConsoleAroundEachAccessAndNeverInDemoMode) {
     RelaySwitchBox box(settings, companion, clock, {});
     MainDialog dialog(
         MainDialogParts{b.config, b.log, b.shell, b.loop, clock, *b.driver, box, b.languages,
-                        AppFolders{b.dir.path(), b.dir / "appdata", "/NR/x/"}, " - v10.25.11.04"});
+                        AppFolders{b.dir.path(), b.dir / "appdata", "/NR/x/"}, " - v10.25.11.04",
+                        b.LoopProfile()});
     ASSERT_TRUE(dialog.Start());
     b.Drop("keyout/newinkkeys.xml");
     dialog.Tick();

@@ -1,4 +1,5 @@
 #include "bridge/BridgeBuilder.h"
+#include "bridge/ConsoleFamilies.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +94,8 @@ TEST(BridgeBuilderTest, EachSystemGetsItsConsolesVariants) {
     EXPECT_TRUE(document->profile().selection == c.selection) << label;
   }
   // The system is named without regard to case, the Komori console's as the others.
-  EXPECT_EQ(BridgeBuilder::JobVariantFor("komori", 1, 3, 2)->komoriProtocol, 10);
-  EXPECT_EQ(BridgeBuilder::JobVariantFor("shinohara", 0, 0, 0)->name, "Shinohara");
+  EXPECT_EQ(ConsoleFamilies::Find("komori", 1)->Profile(3, 2).job.komoriProtocol, 10);
+  EXPECT_EQ(ConsoleFamilies::Find("shinohara", 0)->Profile(0, 0).job.name, "Shinohara");
 }
 
 bool HasConsoleProtocol(const SystemCase& c) {

@@ -540,11 +540,6 @@ TEST(KomoriProtocolVariantTest, FollowsThePqcTypeAndConsoleType) {
   for (const auto& c : cases) {
     EXPECT_EQ(KomoriProtocolVariant(c.pqc, c.type), c.protocol) << c.pqc << "/" << c.type;
   }
-  EXPECT_EQ(JobVariant::ForSystem("MAN LoopLink", 1)->name, "MAN WIN");
-  EXPECT_EQ(JobVariant::ForSystem("MAN LoopLink", 0)->name, "MAN LoopLink");
-  EXPECT_EQ(JobVariant::ForSystem("MAN LoopWeb", 1)->name, "MAN LoopWeb ARCNET");
-  EXPECT_EQ(JobVariant::ForSystem("KBA Ethernet", 0)->name, "KBA");
-  EXPECT_FALSE(JobVariant::ForSystem("Heidelberg", 0).has_value());
 }
 
 }  // namespace

@@ -68,8 +68,7 @@ class KomoriDriverFixture : public ::testing::Test {
     ASSERT_TRUE(terminal.Open(setup.folders.applicationFolder + "/dev/COM2", reason)) << reason;
     host = std::make_unique<SimulatorHost>(*console, terminal, Clock::System());
     serving = std::thread([this] { host->Run(); });
-    link = std::make_unique<KomoriDriver>(setup.config, setup.folders.applicationFolder, setup.shell,
-                                        setup.log, Clock::System(), ShortTimings());
+    link = std::make_unique<KomoriDriver>(setup.Context(Clock::System()), ShortTimings());
     std::string error;
     ASSERT_TRUE(link->Open(error)) << error;
   }

@@ -128,7 +128,7 @@ class KbaDriverTest : public ::testing::TestWithParam<Setup> {
     settings.enabled = true;
     setup.log.Configure(settings);
     press = std::make_unique<Press>(GetParam().tcp, GetParam().colortronic, config);
-    link = std::make_unique<KbaDriver>(config, setup.log, Clock::System(), Quick());
+    link = std::make_unique<KbaDriver>(setup.Context(Clock::System()), Quick());
   }
 
   // A job whose units each hold keys = base + unit + key (kept within a byte).
@@ -251,7 +251,7 @@ TEST(KbaDriverArcnetTest, AnAnswerForAnotherUnitIsStoredAndTheUnitAskedAgain) {
     c.SetFaults({.wrongUnitAnswers = 1});
     return 0;
   });
-  KbaDriver link(setup.config, setup.log, Clock::System(), Quick());
+  KbaDriver link(setup.Context(Clock::System()), Quick());
   InkKeyJob job(JobVariant::Kba(), setup.config.GetJobSettings(), setup.clock);
   job.units[2].used = 1;
   std::string error;
@@ -286,7 +286,7 @@ TEST(KbaDriverTransportTest, TheSystemSettingChoosesTheTransportAgainAtOpen) {
     // Neither transport finds a console here: the open fails either way.
     setup.config.AssignText("KBA_DriverName", "no adapter", ConfigSource::Ini);
     setup.config.AssignText("KBA_IPAdress", "no address", ConfigSource::Ini);
-    KbaDriver link(setup.config, setup.log, Clock::System(), Quick());
+    KbaDriver link(setup.Context(Clock::System()), Quick());
     EXPECT_EQ(!link.Diagnostics().empty(), c.netMapBefore);
     setup.config.SetSystem(c.opened);
     EXPECT_EQ(!link.Diagnostics().empty(), c.netMapBefore);
@@ -312,7 +312,7 @@ TEST(KbaDriverPollTest, ColortronicConsolesArePolledNoMoreOftenThanTheirInterval
     setup.Set("KBA_MachineNodeID", kPressNode);
     Press press(false, consoleType == 1, setup.config);
     FakeClock clock(1773583509000);
-    KbaDriver link(setup.config, setup.log, clock, Quick());
+    KbaDriver link(setup.Context(clock), Quick());
     std::string error;
     ASSERT_TRUE(link.Open(error)) << error;
     link.Poll();
@@ -343,7 +343,7 @@ TEST(KbaDriverConnectionTest, OneConnectionIsKeptOnlyWhenAskedFor) {
     setup.Set("InkKeys", kKeys);
     setup.Set("KBA_ConnectOneTime", oneTime);
     Press press(true, true, setup.config);
-    KbaDriver link(setup.config, setup.log, Clock::System(), Quick());
+    KbaDriver link(setup.Context(Clock::System()), Quick());
     for (int round = 0; round < 2; ++round) {
       InkKeyJob job(JobVariant::Kba(), setup.config.GetJobSettings(), setup.clock);
       std::string error;
@@ -372,7 +372,7 @@ TEST(KbaDriverConnectionTest, APressThatCameBackIsConnectedAnew) {
     setup.Set("Units", kUnits);
     setup.Set("InkKeys", kKeys);
     setup.Set("KBA_ConnectOneTime", oneTime);
-    KbaDriver link(setup.config, setup.log, Clock::System(), Quick());
+    KbaDriver link(setup.Context(Clock::System()), Quick());
     InkKeyJob job(JobVariant::Kba(), setup.config.GetJobSettings(), setup.clock);
     std::string error;
     {

@@ -108,7 +108,7 @@ class WebArcnetDriverTest : public ::testing::Test {
     int basePort = 0;
     press = std::make_unique<Press>(faults, basePort);
     config.AssignText("DriverName", "udp:127.0.0.1:" + std::to_string(basePort), ConfigSource::Ini);
-    link = std::make_unique<WebArcnetDriver>(config, setup.log, Clock::System(), Quick());
+    link = std::make_unique<WebArcnetDriver>(setup.Context(Clock::System()), Quick());
     std::string error;
     ASSERT_TRUE(link->Open(error)) << error;
   }

@@ -72,9 +72,7 @@ class LoopLinkDriverTest : public ::testing::Test {
   void Connect(LoopLinkTimings timings = ShortTimings()) {
     ASSERT_TRUE(line.ok());
     ASSERT_TRUE(line.LinkAs(setup.folders.applicationFolder + "/dev/COM1"));
-    link = std::make_unique<LoopLinkDriver>(setup.config, setup.folders.applicationFolder,
-                                            "inkbridge", setup.shell, setup.log, Clock::System(),
-                                            setup.languages, timings);
+    link = std::make_unique<LoopLinkDriver>(setup.Context(Clock::System()), timings);
     std::string error;
     ASSERT_TRUE(link->Open(error)) << error;
     pump = std::thread([this] { Pump(); });
@@ -334,8 +332,7 @@ TEST(LoopLinkDriverOpenTest, APortThatDoesNotOpenIsReportedAndNothingIsSent) {
   setup.Set("COM1", 1);
   // Nothing at <app>/dev/COM1 and a path that is no device: point COM1 at a plain file.
   setup.Put("app/dev/COM1", "not a tty");
-  LoopLinkDriver link(setup.config, setup.folders.applicationFolder, "inkbridge", setup.shell,
-                      setup.log, setup.clock, setup.languages);
+  LoopLinkDriver link(setup.Context(setup.clock));
   std::string error;
   EXPECT_FALSE(link.Open(error));
   EXPECT_EQ(error, "Unable to open COM-port: 1");

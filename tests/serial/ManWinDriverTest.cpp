@@ -56,9 +56,7 @@ class ManWinDriverTest : public ::testing::Test {
     if (withSyncPort) {
       ASSERT_TRUE(simulator3.StartOnTerminal(dev + "COM3", reason)) << reason;
     }
-    link = std::make_unique<ManWinDriver>(setup.config, setup.folders.applicationFolder,
-                                          "inkbridge", setup.shell, setup.log, Clock::System(),
-                                          setup.languages, ShortTimings());
+    link = std::make_unique<ManWinDriver>(setup.Context(Clock::System()), ShortTimings());
     std::string error;
     ASSERT_TRUE(link->Open(error)) << error;
   }
@@ -292,8 +290,7 @@ TEST_F(ManWinDriverTest, ScriptedModeWithoutItsSynchronisationPortDoesNotStart) 
   const std::string dev = setup.folders.applicationFolder + "/dev/";
   ASSERT_TRUE(simulator1.StartOnTerminal(dev + "COM1", reason)) << reason;
   ASSERT_TRUE(simulator2.StartOnTerminal(dev + "COM2", reason)) << reason;
-  ManWinDriver driver(setup.config, setup.folders.applicationFolder, "inkbridge", setup.shell,
-                      setup.log, Clock::System(), setup.languages, ShortTimings());
+  ManWinDriver driver(setup.Context(Clock::System()), ShortTimings());
   std::string error;
   EXPECT_FALSE(driver.Open(error));
   EXPECT_EQ(error, "Unable to open COM-port for sync: 97");

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "DriverSetup.h"
+#include "app/DocumentDriver.h"
+#include "bridge/ConsoleFamilies.h"
+#include "documents/JobFiles.h"
 #include "documents/InkKeyJob.h"
 #include "sim/BackgroundSimulator.h"
 #include "sim/ShinoharaConsole.h"
@@ -45,9 +49,7 @@ class ShinoharaDriverTest : public ::testing::Test {
     std::string reason;
     ASSERT_TRUE(simulator.StartOnTerminal(setup.folders.applicationFolder + "/dev/COM1", reason))
         << reason;
-    link = std::make_unique<ShinoharaDriver>(setup.config, setup.folders.applicationFolder,
-                                             "inkbridge", setup.shell, setup.log, Clock::System(),
-                                             ShortTimings());
+    link = std::make_unique<ShinoharaDriver>(setup.Context(Clock::System()), ShortTimings());
     std::string error;
     ASSERT_TRUE(link->Open(error)) << error;
   }
@@ -126,18 +128,25 @@ TEST_F(ShinoharaDriverTest, APresetWhilePresetsAreOffSendsNothingAndAReadKeepsTh
   setup.Set("PresetActive", 0);
   FillUnit(0, {1, 2, 3, 4, 5, 6});
   Connect();
-  std::string error;
-  EXPECT_EQ(link->WriteJob(job, JobKind::kPreset, error), ShinoharaDriver::kWriteDone);
+  ShinoharaDriver& driver = *link;
+  DocumentDriver document(setup.config, setup.folders,
+                          ConsoleFamilies::Find("Shinohara", 0)->Profile(0, 0), std::move(link),
+                          setup.shell, setup.log, setup.clock, setup.languages);
+  const test::JobSide side(test::Separations("Ink", 2, "0.5"));
+  EXPECT_EQ(document.WriteJob(setup.Put("x/preset/job.xml", test::JobXml(side, side)),
+                              JobKind::kPreset),
+            ShinoharaDriver::kWriteDone)
+      << document.ErrorText();
   EXPECT_EQ(Console([](ShinoharaConsole& c) { return c.FramesTaken(); }), 0);
-  EXPECT_TRUE(link->ReadJob(job, error));
+  std::string error;
+  EXPECT_TRUE(driver.ReadJob(job, error));
   EXPECT_EQ(job.units[0].keyValues[5], 6);
 }
 
 TEST(ShinoharaDriverOpenTest, APortThatDoesNotOpenIsReported) {
   test::DriverSetup setup;
   setup.Set("COM1", 97);
-  ShinoharaDriver link(setup.config, setup.folders.applicationFolder, "inkbridge", setup.shell,
-                       setup.log, Clock::System(), ShortTimings());
+  ShinoharaDriver link(setup.Context(Clock::System()), ShortTimings());
   std::string error;
   EXPECT_FALSE(link.Open(error));
   EXPECT_EQ(error, "Unable to open COM-port: 97");

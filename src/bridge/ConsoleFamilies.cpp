@@ -1,0 +1,165 @@
+#include "bridge/ConsoleFamilies.h"
+
+#include <memory>
+
+#include "app/LoopMessages.h"
+#include "app/PressSystem.h"
+#include "devices/TouchscreenSync.h"
+#include "komori/KomoriDriver.h"
+#include "komori/KomoriProtocol.h"
+#include "network/KbaDriver.h"
+#include "network/WebArcnetDriver.h"
+#include "serial/LoopLinkDriver.h"
+#include "serial/ManWinDriver.h"
+#include "serial/ShinoharaDriver.h"
+
+namespace inkbridge {
+
+namespace {
+
+// The job loops, one per row that has a loop of its own.
+
+SystemProfile ManRciLoop() {
+  SystemProfile p = SystemProfile::Named(PressSystem::kManLoopLink, kTimerManRci, "");
+  p.resetText = "reset time set";
+  p.measurementSync = MeasurementSync::kRead;
+  return p;
+}
+
+SystemProfile ManWinLoop() {
+  SystemProfile p = SystemProfile::Named(PressSystem::kManLoopLink, kTimerManWindows, "MANW");
+  p.resetText = "resetw time set";
+  p.secondRelayPort = true;
+  p.keepsLinkOnStop = true;
+  p.measurementSync = MeasurementSync::kRead;
+  p.takesSynchronisedKeys = true;
+  return p;
+}
+
+SystemProfile System90Loop() {
+  SystemProfile p = SystemProfile::Named(PressSystem::kManLoopWeb, kTimerWebSerial, "");
+  p.keepAlive = true;
+  p.notifyDuringTransfer = true;
+  return p;
+}
+
+SystemProfile System95Loop() {
+  SystemProfile p = SystemProfile::Named(PressSystem::kManLoopWeb, kTimerWebArcnet, "Arcnet");
+  p.secondTimerId = kTimerArcnetKeepAlive;
+  // The System 95 read-back keeps the words of the KBA loop it was built from.
+  p.readStart = "Start LOOP KBA Getting data from the console";
+  p.readStop = "Stop LOOP KBA Getting data from the console";
+  p.keepAlive = true;
+  p.measurementSync = MeasurementSync::kAskTheLoop;
+  return p;
+}
+
+template <const std::string_view& system>
+SystemProfile KbaLoop() {
+  SystemProfile p = SystemProfile::Named(system, kTimerKba, "KBA");
+  p.noTimerInDemo = true;
+  p.measurementSync = MeasurementSync::kRead;
+  return p;
+}
+
+SystemProfile KomoriLoop() {
+  SystemProfile p = SystemProfile::Named(PressSystem::kKomori, kTimerKomori, "Komori");
+  p.periodMs = kKomoriTickPeriodMs;
+  p.komori = true;
+  p.measurementSync = MeasurementSync::kReadKomori;
+  return p;
+}
+
+SystemProfile ShinoharaLoop() {
+  return SystemProfile::Named(PressSystem::kShinohara, kTimerShinohara, "Shinohara");
+}
+
+// The drivers.
+
+template <typename Driver>
+std::unique_ptr<ConsoleProtocol> Make(const DriverContext& context) {
+  return std::make_unique<Driver>(context);
+}
+
+// The MAN WIN console replays its synchronisations on the console computer's touch screen.
+std::unique_ptr<ConsoleProtocol> MakeManWin(const DriverContext& context) {
+  auto driver = std::make_unique<ManWinDriver>(context);
+  driver->SetTouchscreenRunner(std::make_unique<TouchscreenSync>(
+      context.clock,
+      [&log = context.log](int colour, const std::string& text) { log.LogText(text, colour); },
+      context.applicationFolder));
+  return driver;
+}
+
+// The job variants; only Komori's depends on the configured types.
+
+template <JobVariant (*variant)()>
+JobVariant Fixed(int /*pqcType*/, int /*komoriType*/) {
+  return variant();
+}
+
+JobVariant KomoriJob(int pqcType, int komoriType) {
+  return KomoriProtocol::JobVariantFor(KomoriProtocolVariant(pqcType, komoriType));
+}
+
+using enum PressTypes;
+using enum InactivePreset;
+
+// Where the loop skips an inactive preset (System 90, KBA) it is left alone; the consoles that
+// take the colour sequence of a preset they do not write load it; System 95 writes it anyway.
+const ConsoleFamily kFamilies[] = {
+    {PressSystem::kManLoopLink, kFirst, "MAN LoopLink RCI console",
+     &Fixed<&JobVariant::ManLoopLink>, &SelectionVariant::ManLoopLink, kColoursOnly, &ManRciLoop,
+     &Make<LoopLinkDriver>},
+    {PressSystem::kManLoopLink, kSecond, "MAN LoopLink MAN WIN console",
+     &Fixed<&JobVariant::ManWin>, &SelectionVariant::ManWin, kColoursOnly, &ManWinLoop,
+     &MakeManWin},
+    // System 90 works on the serial line and has no driver in this build yet.
+    {PressSystem::kManLoopWeb, kFirst, "MAN LoopWeb System 90 console",
+     &Fixed<&JobVariant::ManLoopWebSerial>, &SelectionVariant::ManLoopWebSerial, kLeftAlone,
+     &System90Loop, nullptr},
+    {PressSystem::kManLoopWeb, kSecond, "MAN LoopWeb System 95 console",
+     &Fixed<&JobVariant::ManLoopWebArcnet>, &SelectionVariant::ManLoopWebArcnet, kSentAnyway,
+     &System95Loop, &Make<WebArcnetDriver>},
+    {PressSystem::kKbaArcnet, kAny, PressSystem::kKbaArcnet, &Fixed<&JobVariant::Kba>,
+     &SelectionVariant::Kba, kLeftAlone, &KbaLoop<PressSystem::kKbaArcnet>, &Make<KbaDriver>},
+    {PressSystem::kKbaEthernet, kAny, PressSystem::kKbaEthernet, &Fixed<&JobVariant::Kba>,
+     &SelectionVariant::Kba, kLeftAlone, &KbaLoop<PressSystem::kKbaEthernet>, &Make<KbaDriver>},
+    {PressSystem::kKomori, kAny, "Komori console", &KomoriJob, &SelectionVariant::Komori,
+     kColoursOnly, &KomoriLoop, &Make<KomoriDriver>},
+    {PressSystem::kShinohara, kAny, PressSystem::kShinohara, &Fixed<&JobVariant::Shinohara>,
+     &SelectionVariant::Shinohara, kColoursOnly, &ShinoharaLoop, &Make<ShinoharaDriver>},
+};
+
+}  // namespace
+
+std::span<const ConsoleFamily> ConsoleFamilies::All() {
+  return kFamilies;
+}
+
+const ConsoleFamily* ConsoleFamilies::Find(std::string_view system, int pressType) {
+  for (const ConsoleFamily& family : kFamilies) {
+    if (family.Matches(system, pressType)) return &family;
+  }
+  return nullptr;
+}
+
+SystemProfile ConsoleFamilies::LoopProfileFor(std::string_view system, int pressType) {
+  const ConsoleFamily* family = Find(system, pressType);
+  if (family == nullptr || family->system != system) return SystemProfile::Unknown(system);
+  return family->loop();
+}
+
+std::string ConsoleFamilies::SystemList() {
+  std::string list;
+  std::string_view last;
+  for (const ConsoleFamily& family : kFamilies) {
+    if (family.system == last) continue;
+    if (!list.empty()) list += ", ";
+    list += family.system;
+    last = family.system;
+  }
+  return list;
+}
+
+}  // namespace inkbridge
