@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/SerialMessages.h"
+
 namespace inkbridge {
 
 // Timer ids of the job loop. The id tells the tick which system it belongs to, so they stay the
@@ -21,12 +23,8 @@ inline constexpr std::int64_t kKomoriTickPeriodMs = 500;
 
 // Messages handled on the loop thread. wParam carries the data; nothing else travels with them.
 inline constexpr unsigned kMsgTrayIcon = 0x401;
-inline constexpr unsigned kMsgSerialFirst = 0x83e8;     // serial port events 0x83e8..0x83f0
-inline constexpr unsigned kMsgSerialReceived = 0x83ee;  // characters arrived on a console link
-inline constexpr unsigned kMsgSerialLast = 0x83f0;
-// The LoopLink port's listener; stands where the registered "CSerialWnd_DefaultComMsg" was, in
-// the range the system gives registered messages.
-inline constexpr unsigned kMsgSerialNotify = 0xc000;
+// The serial ports' messages (kMsgSerialFirst..kMsgSerialLast, kMsgSerialNotify) are in
+// platform/SerialMessages.h, beside the ports that post them.
 inline constexpr unsigned kMsgTransferBusy = 0x844c;           // wParam 1: transfer begins, 0: ends
 inline constexpr unsigned kMsgSystem90Tick = 0x844d;           // System 90 tick thread, every 2 ms
 inline constexpr unsigned kMsgSystem95Poll = 0x844e;           // System 95 poll thread, every 20 ms

@@ -16,7 +16,7 @@
 #include "komori/KomoriSession.h"
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
-#include "serial/SerialPort.h"
+#include "platform/SerialPort.h"
 
 namespace inkbridge {
 

@@ -8,7 +8,7 @@
 
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
-#include "serial/SerialPort.h"
+#include "platform/SerialPort.h"
 
 namespace inkbridge {
 

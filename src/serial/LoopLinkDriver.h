@@ -14,7 +14,7 @@
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
 #include "serial/LoopLinkFrames.h"
-#include "serial/NotifyingSerialPort.h"
+#include "platform/NotifyingSerialPort.h"
 
 namespace inkbridge {
 

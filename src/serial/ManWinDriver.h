@@ -21,7 +21,7 @@
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
 #include "serial/ManWinTelegram.h"
-#include "serial/SerialPort.h"
+#include "platform/SerialPort.h"
 
 namespace inkbridge {
 

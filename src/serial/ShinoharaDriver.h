@@ -10,7 +10,7 @@
 #include "app/Shell.h"
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
-#include "serial/SerialPort.h"
+#include "platform/SerialPort.h"
 
 namespace inkbridge {
 

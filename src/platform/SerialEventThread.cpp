@@ -1,4 +1,4 @@
-#include "serial/SerialEventThread.h"
+#include "platform/SerialEventThread.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "serial/NotifyingSerialPort.h"
+#include "platform/NotifyingSerialPort.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "PseudoTerminal.h"
 #include "TempFolder.h"
-#include "app/LoopMessages.h"
 #include "platform/MessageLoop.h"
+#include "platform/SerialMessages.h"
 
 namespace inkbridge {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/Clock.h"
 #include "platform/SerialDevice.h"
-#include "serial/SerialEventThread.h"
+#include "platform/SerialEventThread.h"
 
 namespace inkbridge {
 

@@ -1,9 +1,9 @@
-#include "serial/NotifyingSerialPort.h"
+#include "platform/NotifyingSerialPort.h"
 
 #include <utility>
 
-#include "app/LoopMessages.h"
 #include "platform/SerialDeviceName.h"
+#include "platform/SerialMessages.h"
 
 namespace inkbridge {
 

@@ -1,11 +1,11 @@
-#include "serial/SerialPort.h"
+#include "platform/SerialPort.h"
 
 #include <algorithm>
 #include <cctype>
 #include <utility>
 
-#include "app/LoopMessages.h"
 #include "platform/SerialDeviceName.h"
+#include "platform/SerialMessages.h"
 
 namespace inkbridge {
 

@@ -1,4 +1,4 @@
-#include "serial/SerialPort.h"
+#include "platform/SerialPort.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 #include "PseudoTerminal.h"
 #include "TempFolder.h"
-#include "app/LoopMessages.h"
 #include "platform/MessageLoop.h"
 #include "platform/SerialDeviceName.h"
+#include "platform/SerialMessages.h"
 
 namespace inkbridge {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/Clock.h"
 #include "platform/SerialDevice.h"
-#include "serial/SerialEventThread.h"
+#include "platform/SerialEventThread.h"
 
 namespace inkbridge {
 
