@@ -3,9 +3,9 @@
 #include <memory>
 #include <thread>
 
+#include "main/SimServe.h"
 #include "main/Verbs.h"
 #include "platform/Clock.h"
-#include "platform/FileSystem.h"
 #include "platform/TcpLineHost.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UdpArcnetTransport.h"
@@ -28,16 +28,6 @@ struct KbaOptions {
   std::string stateFile;
   KbaFaults faults;
 };
-
-// The keys after every change, for whoever watches the press from outside.
-void WriteState(const std::string& path, const std::string& state) {
-  if (path.empty()) return;
-  const std::string partial = path + ".part";
-  if (!FileSystem::Current().WriteBytes(partial, state) ||
-      !FileSystem::Current().ReplaceFile(partial, path)) {
-    std::cerr << "inkbridge sim: could not write " << path << "\n";
-  }
-}
 
 void Report(const KbaConsole& console) {
   std::cerr << "inkbridge sim: " << console.MessagesTaken() << " messages taken, "
@@ -67,9 +57,9 @@ int RunOverArcnet(const KbaOptions& options, KbaConsole& console) {
     std::cerr << "inkbridge sim: the termination signals could not be taken\n";
     return 1;
   }
-  WriteState(options.stateFile, console.State());
+  WriteSimulatorState(options.stateFile, console.State());
   std::cout << "ready " << options.arcnet << " node " << options.node << std::endl;
-  host.Run([&] { WriteState(options.stateFile, console.State()); });
+  host.Run([&] { WriteSimulatorState(options.stateFile, console.State()); });
   Report(console);
   return 0;
 }
@@ -88,7 +78,7 @@ int RunOverTcp(const KbaOptions& options, KbaConsole& console) {
     std::cerr << "inkbridge sim: " << reason << "\n";
     return 1;
   }
-  WriteState(options.stateFile, console.State());
+  WriteSimulatorState(options.stateFile, console.State());
   std::cout << "ready " << socket.Address() << std::endl;
   // The host serves on its own; the state is written as the keys change.
   std::atomic<bool> done{false};
@@ -96,7 +86,7 @@ int RunOverTcp(const KbaOptions& options, KbaConsole& console) {
     while (!done) {
       const std::string state = host.WithConsole(
           [&](SimulatedConsole&) { return console.TakeChanged() ? console.State() : ""; });
-      if (!state.empty()) WriteState(options.stateFile, state);
+      if (!state.empty()) WriteSimulatorState(options.stateFile, state);
       Clock::System().SleepMs(20);
     }
   });

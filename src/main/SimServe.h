@@ -24,6 +24,11 @@ void AddSimLineOptions(CLI::App& command, SimLineOptions& options);
 int ServeSimulatedConsole(SimulatedConsole& console, const SimLineOptions& options,
                           const std::function<std::string()>& summary);
 
+// Writes a simulator's state (the keys it holds) for whoever watches the press from outside: to a
+// temporary beside path, then renamed over it, so a reader never sees half a state. Nothing when
+// path is empty; a failure is said on stderr.
+void WriteSimulatorState(const std::string& path, const std::string& state);
+
 // The sub-commands of "inkbridge sim" for each console, beside the MAN RCI one.
 void AddShinoharaSim(CLI::App& sim, int& exitCode);
 

@@ -6,6 +6,7 @@
 #include "main/SimServe.h"
 #include "main/Verbs.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "platform/PseudoTerminalHost.h"
 #include "platform/TcpLineHost.h"
 #include "platform/TerminationSignals.h"
@@ -71,6 +72,15 @@ void AddSimLineOptions(CLI::App& command, SimLineOptions& options) {
       .add_option("--line-back-after", options.lineBackMs,
                   "After a hang-up, bring the line back this many ms later")
       ->check(CLI::NonNegativeNumber);
+}
+
+void WriteSimulatorState(const std::string& path, const std::string& state) {
+  if (path.empty()) return;
+  const std::string partial = path + ".part";
+  if (!FileSystem::Current().WriteBytes(partial, state) ||
+      !FileSystem::Current().ReplaceFile(partial, path)) {
+    std::cerr << "inkbridge sim: could not write " << path << "\n";
+  }
 }
 
 int ServeSimulatedConsole(SimulatedConsole& console, const SimLineOptions& options,

@@ -4,9 +4,9 @@
 #include <set>
 #include <vector>
 
+#include "main/SimServe.h"
 #include "main/Verbs.h"
 #include "platform/Clock.h"
-#include "platform/FileSystem.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UdpArcnetTransport.h"
 #include "sim/ArcnetHost.h"
@@ -24,15 +24,6 @@ struct Web95Options {
   std::vector<int> missing;
   int foreignAnswers = 0;
 };
-
-void WriteState(const std::string& path, const std::string& state) {
-  if (path.empty()) return;
-  const std::string partial = path + ".part";
-  if (!FileSystem::Current().WriteBytes(partial, state) ||
-      !FileSystem::Current().ReplaceFile(partial, path)) {
-    std::cerr << "inkbridge sim: could not write " << path << "\n";
-  }
-}
 
 int RunWeb95Simulator(const Web95Options& options) {
   std::string hostName;
@@ -66,12 +57,12 @@ int RunWeb95Simulator(const Web95Options& options) {
     std::cerr << "inkbridge sim: the termination signals could not be taken\n";
     return 1;
   }
-  WriteState(options.stateFile, console.State());
+  WriteSimulatorState(options.stateFile, console.State());
   std::cout << "ready " << options.arcnet << " nodes";
   for (const auto& [node, transport] : nodes) std::cout << " " << node;
   std::cout << std::endl;
   host.Run([&] {
-    WriteState(options.stateFile, host.WithConsole([&](ArcnetConsole&) { return console.State(); }));
+    WriteSimulatorState(options.stateFile, host.WithConsole([&](ArcnetConsole&) { return console.State(); }));
   });
   std::cerr << "inkbridge sim: " << console.KeyWrites() << " key writes, " << console.DuctorWrites()
             << " ductor writes, " << console.ReadsAnswered() << " reads answered, "
