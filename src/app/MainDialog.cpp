@@ -269,12 +269,12 @@ void MainDialog::WriteJob(const JobFound& job) {
   }
   if (answered) {
     if (profile_.komori) {
-      StatusFile::WriteKomori(commands, config_.GetOptimizedTransfer(), result == 0,
-                              driver_.TransferSide(), clock_);
+      StatusFile::WriteKomori(commands, profile_.statusFileName, config_.GetOptimizedTransfer(),
+                              result == 0, driver_.TransferSide(), clock_);
     } else {
       StatusOutcome outcome = StatusFile::OfWriteResult(result);
       if (result != 0) outcome.restartText = driver_.RestartRequest();
-      StatusFile::WriteForSystem(commands, profile_.system, outcome, clock_);
+      StatusFile::WriteNamed(commands, profile_.statusFileName, outcome, clock_);
     }
     FileSystem::Current().DeleteFile(job.path);
   }
@@ -415,7 +415,8 @@ void MainDialog::ReportRestartRequest() {
   if (restart.empty()) return;
   StatusOutcome outcome;
   outcome.restartText = restart;
-  StatusFile::WriteForSystem(Folder(config_.GetPathCommands()), profile_.system, outcome, clock_);
+  StatusFile::WriteNamed(Folder(config_.GetPathCommands()), profile_.statusFileName, outcome,
+                         clock_);
 }
 
 void MainDialog::OnConsolePoll() {

@@ -76,8 +76,8 @@ void MainDialog::OnKomoriTransferCommand() {
     // The operator stopped the bridge: the console is not written behind their back, and the
     // suite learns at once that the keys did not go.
     Log("The Komori transfer request is refused: the loop is stopped", kRed);
-    StatusFile::WriteKomori(Folder(config_.GetPathCommands()), config_.GetOptimizedTransfer(),
-                            false, command.side, clock_);
+    StatusFile::WriteKomori(Folder(config_.GetPathCommands()), profile_.statusFileName,
+                            config_.GetOptimizedTransfer(), false, command.side, clock_);
     return;
   }
   TransferKomoriUpdate(command);
@@ -103,8 +103,8 @@ void MainDialog::TransferKomoriUpdate(const KomoriCommand& command) {
     Log(driver_.ErrorText().empty() ? "Writing to the console failed" : driver_.ErrorText(), kRed);
   }
   // The update stays where the suite put it: it may ask for the other side next.
-  StatusFile::WriteKomori(Folder(config_.GetPathCommands()), config_.GetOptimizedTransfer(),
-                          result == 0, command.side, clock_);
+  StatusFile::WriteKomori(Folder(config_.GetPathCommands()), profile_.statusFileName,
+                          config_.GetOptimizedTransfer(), result == 0, command.side, clock_);
 
   if (running_) loop_.SetTimer(profile_.timerId, profile_.periodMs);
   shell_.SetTitle(BaseTitle());

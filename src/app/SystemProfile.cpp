@@ -1,13 +1,12 @@
 #include "app/SystemProfile.h"
 
-#include "exchange/StatusFile.h"
-
 namespace inkbridge {
 
-SystemProfile SystemProfile::Named(std::string_view system, unsigned timerId,
-                                   std::string_view word) {
+SystemProfile SystemProfile::Named(std::string_view system, unsigned timerId, std::string_view word,
+                                   std::string_view statusFileName) {
   SystemProfile p = Unknown(system);
   p.timerId = timerId;
+  p.statusFileName = std::string(statusFileName);
   const std::string infix = word.empty() ? "" : std::string(word) + " ";
   p.writePresetStart = "Start LOOP " + infix + "Writing preset file data to the console";
   p.writeUpdateStart = "Start LOOP " + infix + "Writing update file data to the console";
@@ -20,7 +19,6 @@ SystemProfile SystemProfile::Named(std::string_view system, unsigned timerId,
 SystemProfile SystemProfile::Unknown(std::string_view system) {
   SystemProfile p;
   p.system = std::string(system);
-  p.statusFileName = StatusFile::NameFor(system);
   return p;
 }
 

@@ -34,7 +34,8 @@ struct SystemProfile {
   std::string readStop;
   std::string resetText;  // "reset time set"; empty when the link is never reset
 
-  std::string statusFileName;  // "statusCVLoopMAN.xml", ...
+  // Where the loop reports each transfer in the commands folder ("statusCVLoopMAN.xml", ...).
+  std::string statusFileName;
   // The web consoles rewrite "KeepAlive.xml" and rotate the log every four hours.
   bool keepAlive = false;
   // Komori: the job timer is off during a transfer; the optimised-transfer files follow a write.
@@ -53,8 +54,9 @@ struct SystemProfile {
 
   // The profile of a system with its timer and status file, whose log lines carry word after
   // "LOOP" ("Start LOOP KBA Writing preset file data to the console"); no word, no infix.
-  static SystemProfile Named(std::string_view system, unsigned timerId, std::string_view word);
-  // The profile of a system no row describes: no timer, nothing runs.
+  static SystemProfile Named(std::string_view system, unsigned timerId, std::string_view word,
+                             std::string_view statusFileName);
+  // The profile of a system no row describes: no timer, no status file, nothing runs.
   static SystemProfile Unknown(std::string_view system);
 };
 

@@ -17,17 +17,21 @@ namespace inkbridge {
 
 namespace {
 
-// The job loops, one per row that has a loop of its own.
+// The job loops, one per row that has a loop of its own. The status file is the suite's name
+// for the family: both MAN systems report in the same file.
+
+constexpr std::string_view kManStatus = "statusCVLoopMAN.xml";
 
 SystemProfile ManRciLoop() {
-  SystemProfile p = SystemProfile::Named(PressSystem::kManLoopLink, kTimerManRci, "");
+  SystemProfile p = SystemProfile::Named(PressSystem::kManLoopLink, kTimerManRci, "", kManStatus);
   p.resetText = "reset time set";
   p.measurementSync = MeasurementSync::kRead;
   return p;
 }
 
 SystemProfile ManWinLoop() {
-  SystemProfile p = SystemProfile::Named(PressSystem::kManLoopLink, kTimerManWindows, "MANW");
+  SystemProfile p =
+      SystemProfile::Named(PressSystem::kManLoopLink, kTimerManWindows, "MANW", kManStatus);
   p.resetText = "resetw time set";
   p.secondRelayPort = true;
   p.keepsLinkOnStop = true;
@@ -37,14 +41,15 @@ SystemProfile ManWinLoop() {
 }
 
 SystemProfile System90Loop() {
-  SystemProfile p = SystemProfile::Named(PressSystem::kManLoopWeb, kTimerWebSerial, "");
+  SystemProfile p = SystemProfile::Named(PressSystem::kManLoopWeb, kTimerWebSerial, "", kManStatus);
   p.keepAlive = true;
   p.notifyDuringTransfer = true;
   return p;
 }
 
 SystemProfile System95Loop() {
-  SystemProfile p = SystemProfile::Named(PressSystem::kManLoopWeb, kTimerWebArcnet, "Arcnet");
+  SystemProfile p =
+      SystemProfile::Named(PressSystem::kManLoopWeb, kTimerWebArcnet, "Arcnet", kManStatus);
   p.secondTimerId = kTimerArcnetKeepAlive;
   // The System 95 read-back keeps the words of the KBA loop it was built from.
   p.readStart = "Start LOOP KBA Getting data from the console";
@@ -56,14 +61,15 @@ SystemProfile System95Loop() {
 
 template <const std::string_view& system>
 SystemProfile KbaLoop() {
-  SystemProfile p = SystemProfile::Named(system, kTimerKba, "KBA");
+  SystemProfile p = SystemProfile::Named(system, kTimerKba, "KBA", "statusCVLoopKBANet.xml");
   p.noTimerInDemo = true;
   p.measurementSync = MeasurementSync::kRead;
   return p;
 }
 
 SystemProfile KomoriLoop() {
-  SystemProfile p = SystemProfile::Named(PressSystem::kKomori, kTimerKomori, "Komori");
+  SystemProfile p =
+      SystemProfile::Named(PressSystem::kKomori, kTimerKomori, "Komori", "statusCVLoopKomori.xml");
   p.periodMs = kKomoriTickPeriodMs;
   p.komori = true;
   p.measurementSync = MeasurementSync::kReadKomori;
@@ -71,7 +77,8 @@ SystemProfile KomoriLoop() {
 }
 
 SystemProfile ShinoharaLoop() {
-  return SystemProfile::Named(PressSystem::kShinohara, kTimerShinohara, "Shinohara");
+  return SystemProfile::Named(PressSystem::kShinohara, kTimerShinohara, "Shinohara",
+                              "statusCVLoopShinohara.xml");
 }
 
 // The drivers.

@@ -1,37 +1,10 @@
 #include "exchange/StatusFile.h"
 
-#include <array>
-
 #include "documents/TextFile.h"
 #include "exchange/JmfDocument.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {
-
-namespace {
-
-struct SystemStatusName {
-  std::string_view pressSystem;
-  std::string_view fileName;
-};
-
-constexpr std::array<SystemStatusName, 6> kStatusNames{{
-    {"MAN LoopLink", "statusCVLoopMAN.xml"},
-    {"MAN LoopWeb", "statusCVLoopMAN.xml"},
-    {"KBA Arcnet", "statusCVLoopKBANet.xml"},
-    {"KBA Ethernet", "statusCVLoopKBANet.xml"},
-    {"Komori", "statusCVLoopKomori.xml"},
-    {"Shinohara", "statusCVLoopShinohara.xml"},
-}};
-
-}  // namespace
-
-std::string StatusFile::NameFor(std::string_view pressSystem) {
-  for (const auto& entry : kStatusNames) {
-    if (entry.pressSystem == pressSystem) return std::string(entry.fileName);
-  }
-  return {};
-}
 
 std::string StatusFile::ResultText(const StatusOutcome& outcome) {
   if (!outcome.restartText.empty()) return "Restart Driver " + outcome.restartText;
@@ -72,21 +45,20 @@ int StatusFile::WriteTransferResult(std::string_view path, bool updated, int sid
   return TextFile::WriteFileViaTemp(path, text);
 }
 
-int StatusFile::WriteForSystem(std::string_view commandsFolder, std::string_view pressSystem,
-                               const StatusOutcome& outcome, Clock& clock) {
-  std::string name = NameFor(pressSystem);
-  if (name.empty()) return 0;
-  return Write(FileSystem::Join(commandsFolder, name), outcome, clock);
+int StatusFile::WriteNamed(std::string_view commandsFolder, std::string_view statusFileName,
+                           const StatusOutcome& outcome, Clock& clock) {
+  if (statusFileName.empty()) return 0;
+  return Write(FileSystem::Join(commandsFolder, statusFileName), outcome, clock);
 }
 
-int StatusFile::WriteKomori(std::string_view commandsFolder, int optimisedTransfer, bool written,
-                            int side, Clock& clock) {
+int StatusFile::WriteKomori(std::string_view commandsFolder, std::string_view statusFileName,
+                            int optimisedTransfer, bool written, int side, Clock& clock) {
   KomoriResultFiles files = KomoriFilesFor(optimisedTransfer);
   int result = 1;
   if (files.status) {
     StatusOutcome outcome;
     outcome.transferred = written;
-    if (WriteForSystem(commandsFolder, "Komori", outcome, clock) != 1) result = 0;
+    if (WriteNamed(commandsFolder, statusFileName, outcome, clock) != 1) result = 0;
   }
   if (files.transfer) {
     if (WriteTransferResult(FileSystem::Join(commandsFolder, kTransferFileName), written, side,

@@ -31,10 +31,6 @@ class StatusFile {
  public:
   static constexpr std::string_view kTransferFileName = "transfertoCVM.xml";
 
-  // The status file name of a console system ("MAN LoopLink", "KBA Arcnet", ..., compared with
-  // regard to case as the job loop does); empty for a name that is none of them.
-  static std::string NameFor(std::string_view pressSystem);
-
   static std::string ResultText(const StatusOutcome& outcome);
   // "KeysUpdated" or "KeysNotUpdated", with "_Upper" for side 1 and "_Lower" for side 2.
   static std::string TransferResultText(bool updated, int side);
@@ -46,13 +42,14 @@ class StatusFile {
   // Each returns 1 when the file was written, 0 when it could not be (the old file is untouched).
   static int Write(std::string_view path, const StatusOutcome& outcome, Clock& clock);
   static int WriteTransferResult(std::string_view path, bool updated, int side, Clock& clock);
-  // The job loop's status file for pressSystem in commandsFolder; 0 for an unknown system.
-  static int WriteForSystem(std::string_view commandsFolder, std::string_view pressSystem,
-                            const StatusOutcome& outcome, Clock& clock);
-  // After a Komori write of side 0..3: "statusCVLoopKomori.xml" and "transfertoCVM.xml" as
+  // The job loop's status file, named by its console family, in commandsFolder; 0 when the
+  // family names none.
+  static int WriteNamed(std::string_view commandsFolder, std::string_view statusFileName,
+                        const StatusOutcome& outcome, Clock& clock);
+  // After a Komori write of side 0..3: the status file and "transfertoCVM.xml" as
   // optimisedTransfer asks. Returns 1 when every file asked for was written.
-  static int WriteKomori(std::string_view commandsFolder, int optimisedTransfer, bool written,
-                         int side, Clock& clock);
+  static int WriteKomori(std::string_view commandsFolder, std::string_view statusFileName,
+                         int optimisedTransfer, bool written, int side, Clock& clock);
 };
 
 }  // namespace inkbridge

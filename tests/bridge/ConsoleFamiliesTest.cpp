@@ -69,6 +69,31 @@ TEST(ConsoleFamiliesTest, TheLoopTakesTheSystemAsWritten) {
   }
 }
 
+// The suite reads each family's transfers from a file of its own name; both MAN systems share one.
+TEST(ConsoleFamiliesTest, EachLoopReportsInItsFamilysStatusFile) {
+  struct Case {
+    const char* system;
+    int pressType;
+    const char* statusFile;
+  };
+  const Case cases[] = {
+      {"MAN LoopLink", 0, "statusCVLoopMAN.xml"},
+      {"MAN LoopLink", 1, "statusCVLoopMAN.xml"},
+      {"MAN LoopWeb", 0, "statusCVLoopMAN.xml"},
+      {"MAN LoopWeb", 1, "statusCVLoopMAN.xml"},
+      {"KBA Arcnet", 0, "statusCVLoopKBANet.xml"},
+      {"KBA Ethernet", 0, "statusCVLoopKBANet.xml"},
+      {"Komori", 0, "statusCVLoopKomori.xml"},
+      {"Shinohara", 0, "statusCVLoopShinohara.xml"},
+      // A system no row names has no loop, and so no status file.
+      {"komori", 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConsoleFamilies::LoopProfileFor(c.system, c.pressType).statusFileName, c.statusFile)
+        << c.system << " " << c.pressType;
+  }
+}
+
 TEST(ConsoleFamiliesTest, EachSystemAndPressTypeHasOneRowAtMost) {
   const auto all = ConsoleFamilies::All();
   for (const ConsoleFamily& family : all) {

@@ -85,8 +85,8 @@ TEST(StatusFileTest, EverySystemsStatusFileByteForByte) {
     // A file from the last transfer is replaced, not appended to.
     ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / c.fileName,
                                                  "old status, much longer than the new one"));
-    EXPECT_EQ(StatusFile::WriteForSystem(dir.path(), c.system,
-                                         StatusFile::OfWriteResult(c.writeResult), clock),
+    EXPECT_EQ(StatusFile::WriteNamed(dir.path(), c.fileName,
+                                     StatusFile::OfWriteResult(c.writeResult), clock),
               1)
         << c.system;
     EXPECT_EQ(Read(dir / c.fileName), kStatusHead + c.result + kTail) << c.system;
@@ -95,11 +95,10 @@ TEST(StatusFileTest, EverySystemsStatusFileByteForByte) {
   }
 }
 
-TEST(StatusFileTest, UnknownSystemOrUnwritableFolderWritesNothing) {
+TEST(StatusFileTest, NoStatusNameOrUnwritableFolderWritesNothing) {
   TempFolder dir;
   FakeClock clock(kMarch4);
-  EXPECT_EQ(StatusFile::NameFor("komori"), "") << "the job loop compares with regard to case";
-  EXPECT_EQ(StatusFile::WriteForSystem(dir.path(), "komori", {}, clock), 0);
+  EXPECT_EQ(StatusFile::WriteNamed(dir.path(), "", {}, clock), 0);
   EXPECT_TRUE(FileSystem::Current().List(dir.path()).empty());
   EXPECT_EQ(StatusFile::Write(dir / "missing/statusCVLoopMAN.xml", {}, clock), 0);
 }
@@ -127,7 +126,9 @@ TEST(StatusFileTest, KomoriFilesFollowTheOptimisedTransferValue) {
   for (const auto& c : cases) {
     TempFolder dir;
     FakeClock clock(kMarch4);
-    EXPECT_EQ(StatusFile::WriteKomori(dir.path(), c.optimisedTransfer, c.written, c.side, clock), 1);
+    EXPECT_EQ(StatusFile::WriteKomori(dir.path(), "statusCVLoopKomori.xml", c.optimisedTransfer,
+                                      c.written, c.side, clock),
+              1);
     const std::string status = dir / "statusCVLoopKomori.xml";
     const std::string transfer = dir / "transfertoCVM.xml";
     if (c.status != nullptr) {
