@@ -107,14 +107,12 @@ bool MainDialog::Start() {
     shell_.ShowMessage("", reason);
     return false;
   }
-  // The KBA systems start without an open link: their link opens with the first exchange.
-  const bool kba = profile_.timerId == kTimerKba;
   const bool linkOpen = driver_.OpenLink();
-  if (!linkOpen && kba) {
+  if (!linkOpen && profile_.startsWithoutLink) {
     Log("The console link is not open yet: " + driver_.ErrorText(), kRed);
     ReportRestartRequest();
   }
-  if (!linkOpen && !kba) {
+  if (!linkOpen && !profile_.startsWithoutLink) {
     const std::string reason =
         "Start refused: the console link is not open. " + driver_.ErrorText();
     Log(reason, kRed);
@@ -133,12 +131,10 @@ bool MainDialog::Start() {
   ArchiveCopy(LogsFolder(), "Start.xml", "", true, clock_);
   Log("Start LOOP application:", kGreen, true);
   StartTimers();
-  if (kba && !config_.GetDemoMode() && config_.GetKBAConsoleType() == kKbaColortronic) {
-    consolePoll_.Start(loop_, kMsgKbaPoll, kConsolePollPeriodMs);
-  }
-  // The System 95 stations may send their keys on their own; they are taken between transfers.
-  if (profile_.timerId == kTimerWebArcnet && !config_.GetDemoMode()) {
-    consolePoll_.Start(loop_, kMsgSystem95Poll, kConsolePollPeriodMs);
+  const bool polled =
+      !profile_.pollsColortronicOnly || config_.GetKBAConsoleType() == kKbaColortronic;
+  if (profile_.consolePollMessage != 0 && polled && !config_.GetDemoMode()) {
+    consolePoll_.Start(loop_, profile_.consolePollMessage, kConsolePollPeriodMs);
   }
   return true;
 }

@@ -47,6 +47,12 @@ struct SystemProfile {
   bool keepsLinkOnStop = false;
   // The notification window shows during a transfer.
   bool notifyDuringTransfer = false;
+  // The loop starts even when the link does not open: it opens with the first exchange (KBA).
+  bool startsWithoutLink = false;
+  // The message of the console's poll between transfers, every 20 ms while the loop runs; 0 for
+  // none. With pollsColortronicOnly only a Colortronic console (KBA_ConsoleType 1) is polled.
+  unsigned consolePollMessage = 0;
+  bool pollsColortronicOnly = false;
   MeasurementSync measurementSync = MeasurementSync::kNothing;
   // MAN WIN: when the suite reports the press synchronised, the keys it holds for the current job
   // become the keys the console is known to hold.

@@ -56,6 +56,8 @@ SystemProfile System95Loop() {
   p.readStop = "Stop LOOP KBA Getting data from the console";
   p.keepAlive = true;
   p.measurementSync = MeasurementSync::kAskTheLoop;
+  // The stations may send their keys on their own; they are taken between transfers.
+  p.consolePollMessage = kMsgSystem95Poll;
   return p;
 }
 
@@ -64,6 +66,9 @@ SystemProfile KbaLoop() {
   SystemProfile p = SystemProfile::Named(system, kTimerKba, "KBA", "statusCVLoopKBANet.xml");
   p.noTimerInDemo = true;
   p.measurementSync = MeasurementSync::kRead;
+  p.startsWithoutLink = true;
+  p.consolePollMessage = kMsgKbaPoll;
+  p.pollsColortronicOnly = true;
   return p;
 }
 
