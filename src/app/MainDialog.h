@@ -10,8 +10,8 @@
 #include "app/ConsoleDriver.h"
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
+#include "app/SwitchBox.h"
 #include "app/SystemProfile.h"
-#include "devices/RelaySwitchBox.h"
 #include "exchange/KeepAliveFile.h"
 #include "i18n/LanguageTable.h"
 #include "log/ActivityLog.h"
@@ -33,7 +33,7 @@ struct MainDialogParts {
   MessageLoop& loop;
   Clock& clock;
   ConsoleDriver& driver;
-  RelaySwitchBox& switchBox;
+  SwitchBox& switchBox;
   LanguageTable& languages;
   AppFolders folders;
   std::string titleSuffix;  // " - v" and the version
@@ -144,7 +144,7 @@ class MainDialog {
   MessageLoop& loop_;
   Clock& clock_;
   ConsoleDriver& driver_;
-  RelaySwitchBox& switchBox_;
+  SwitchBox& switchBox_;
   LanguageTable& languages_;
   AppFolders folders_;
   std::string titleSuffix_;

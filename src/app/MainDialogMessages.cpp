@@ -95,7 +95,7 @@ void MainDialog::TransferKomoriUpdate(const KomoriCommand& command) {
   if (!config_.GetDemoMode()) {
     if (UsesRelays()) switchBox_.SwitchToConsole();
     result = driver_.WriteJobForSide(command.updateFile, JobKind::kUpdate, command.side);
-    if (UsesRelays()) switchBox_.SwitchToRest();
+    if (UsesRelays()) switchBox_.SwitchToRest(true);
   }
   if (result == 0) {
     lastTransferTime_ = NowSeconds();
@@ -211,7 +211,7 @@ void MainDialog::ReadForSynchronisation(bool komori) {
   }
   const bool read = driver_.ReadKeys();
   // The Komori line stays with the bridge until the switch-box timer gives it back.
-  if (UsesRelays() && !komori) switchBox_.SwitchToRest();
+  if (UsesRelays() && !komori) switchBox_.SwitchToRest(true);
   if (komori) {
     loop_.SetTimer(kTimerSwitchboxReturn,
                    static_cast<std::int64_t>(config_.GetSwitchboxTimeout()) * 1000);

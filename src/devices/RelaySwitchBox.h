@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/SwitchBox.h"
 #include "exchange/LogSink.h"
 #include "platform/Clock.h"
 #include "platform/ProcessLauncher.h"
@@ -29,7 +30,7 @@ struct SwitchBoxSettings {
 // the bridge. The bridge never talks to the box: its companion program owns the connection and
 // executes the commands the bridge leaves in "command.sbcmd". Position 0 puts the line on the
 // bridge's side while it talks to the console, position 1 is the rest position.
-class RelaySwitchBox {
+class RelaySwitchBox final : public SwitchBox {
  public:
   static constexpr std::string_view kCompanionName = "VIZorevuVuzUdedori.exe";
   static constexpr std::string_view kCommandFileName = "command.sbcmd";
@@ -61,7 +62,7 @@ class RelaySwitchBox {
   static bool IsDottedIpv4(std::string_view text);
 
   // Switchbox_Control on and DemoMode off: only then is anything written or started.
-  bool InUse() const;
+  bool InUse() const override;
   bool companionStarted() const { return companionStarted_; }
 
   // Starts the companion with the arguments Switchbox_IP and "8" unless it runs already, up to four
@@ -71,7 +72,7 @@ class RelaySwitchBox {
   // port 1 is the console link's relay (Switchbox_RelayPort1), port 2 the second link's.
   // Each returns 1 when the box is not in use or the command was handed to a running companion,
   // 0 when the command file could not be written or the companion does not run.
-  int SetRelayPosition(int position, int port);
+  int SetRelayPosition(int position, int port) override;
   int SetRelayMode(int mode, int port);
   // Writes the command file (replacing the last one) and gives the companion 500 ms.
   int Send(std::string_view command);
@@ -82,14 +83,14 @@ class RelaySwitchBox {
   void Shutdown(bool secondPort);
 
   // Around a console access: both relays to position 0, and back to 1. 1 when both succeeded.
-  int SwitchToConsole();
-  int SwitchToRest(bool secondPort = true);
+  int SwitchToConsole() override;
+  int SwitchToRest(bool secondPort) override;
   // Komori synchronisation: port 1 to position 0, up to five attempts 100 ms apart, logging
   // "pos on 3" and "pos res %d". Returns the last result.
-  int ConnectForSynchronisation();
+  int ConnectForSynchronisation() override;
   // The switch-box return timer: port 1 (and port 2 when secondPort) to position 1, up to five
   // attempts 100 ms apart, logging "pos off" and "pos res %d". Returns port 1's last result.
-  int ReturnToRest(bool secondPort);
+  int ReturnToRest(bool secondPort) override;
 
  private:
   int RelayPortOf(int port) const;

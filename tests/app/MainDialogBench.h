@@ -12,6 +12,7 @@
 #include "app/ConsoleShell.h"
 #include "app/MainDialog.h"
 #include "bridge/ConsoleFamilies.h"
+#include "devices/RelaySwitchBox.h"
 #include "log/LogDecoder.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessLauncher.h"

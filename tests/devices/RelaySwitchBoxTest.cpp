@@ -155,7 +155,7 @@ TEST_F(RelaySwitchBoxTest, TwoRelayBoxAroundAConsoleAccess) {
   RelaySwitchBox box(Settings(2), processes, clock, log.Sink());
   EXPECT_EQ(box.SwitchToConsole(), 1);
   EXPECT_EQ(CommandFile(), "<cmd>setrelaypos,1,0</cmd>");
-  EXPECT_EQ(box.SwitchToRest(), 1);
+  EXPECT_EQ(box.SwitchToRest(true), 1);
   EXPECT_EQ(CommandFile(), "<cmd>setrelaypos,1,1</cmd>");
   EXPECT_EQ(box.SwitchToRest(false), 1);
   EXPECT_EQ(CommandFile(), "<cmd>setrelaypos,0,1</cmd>");
