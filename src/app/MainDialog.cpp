@@ -6,11 +6,11 @@
 #include "exchange/StatusFile.h"
 #include "log/LogColour.h"
 #include "platform/FileSystem.h"
+#include "platform/FixedFileName.h"
 
 namespace inkbridge {
 
 namespace {
-
 
 constexpr std::int64_t kTemplateProblemPauseMs = 2500;
 constexpr std::int64_t kLogMarkSeconds = 4 * 3600;
@@ -83,8 +83,10 @@ std::string MainDialog::Folder(const std::string& configured) const {
   return FileSystem::NativePath(folders_.Configured(configured));
 }
 
+// The requests are found in any case and handled under the name they have; the request moved on
+// as the answer always gets the usual spelling.
 std::string MainDialog::ScanRcvFile() const {
-  return FileSystem::Join(Folder(config_.GetPathScanRCV()), "Scan.xml");
+  return FixedFilePath(Folder(config_.GetPathScanRCV()), "Scan.xml");
 }
 
 std::string MainDialog::ScanSndFile() const {
@@ -92,7 +94,7 @@ std::string MainDialog::ScanSndFile() const {
 }
 
 std::string MainDialog::SynchronizeFile() const {
-  return FileSystem::Join(Folder(config_.GetPathCommands()), "Synchronize.xml");
+  return FixedFilePath(Folder(config_.GetPathCommands()), "Synchronize.xml");
 }
 
 std::string MainDialog::LogsFolder() const {

@@ -1,15 +1,13 @@
 #include "documents/FindCommandFile.h"
 
-#include <string>
-
-#include "platform/FileSystem.h"
+#include "platform/FixedFileName.h"
 
 namespace inkbridge {
 
 namespace {
 
-bool HasFile(std::string_view folder, const char* name) {
-  return !folder.empty() && FileSystem::Current().IsFile(std::string(folder) + "/" + name);
+bool HasFile(std::string_view folder, std::string_view name) {
+  return !folder.empty() && !FindFixedFileName(folder, name).empty();
 }
 
 }  // namespace

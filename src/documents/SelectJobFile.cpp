@@ -4,6 +4,7 @@
 
 #include "documents/FindNewestJobFile.h"
 #include "platform/FileSystem.h"
+#include "platform/FixedFileName.h"
 
 namespace inkbridge {
 
@@ -47,8 +48,9 @@ JobFileChoice Take(const FolderPick& rule, const std::string& folder, Clock& clo
       choice.path = folder + "/" + choice.name;
       break;
     case JobPick::kNamed:
-      choice.path = folder + "\\" + std::string(rule.fileName);
-      if (FileSystem::Current().IsFile(choice.path)) choice.name = std::string(rule.fileName);
+      // Taken in any case ("NewInkKeys.xml"), and then opened under the name it has.
+      choice.name = FindFixedFileName(folder, rule.fileName);
+      choice.path = folder + "\\" + choice.name;
       break;
   }
   if (!choice.Found()) return {};

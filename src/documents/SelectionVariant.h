@@ -18,7 +18,7 @@ enum class JobPick {
 struct FolderPick {
   JobPick pick = JobPick::kNone;
   JobFileScan scan = JobFileScan::ListXml();  // kNewest and kFirst
-  std::string_view fileName;                  // kNamed
+  std::string_view fileName;                  // kNamed, matched in any case
   // The file must keep the same size over two checks 200 ms apart (at most ten checks), or it
   // counts as absent: it is still being written.
   bool waitForStableSize = false;

@@ -6,6 +6,7 @@
 #include "exchange/CommandFile.h"
 #include "platform/CaselessCompare.h"
 #include "platform/FileSystem.h"
+#include "platform/FixedFileName.h"
 
 namespace inkbridge {
 
@@ -36,7 +37,7 @@ int KomoriCommandFile::SideOf(std::string_view text) {
 KomoriCommand KomoriCommandFile::Take(std::string_view commandsFolder,
                                       std::string_view loopKeysRcvFolder, Clock& clock,
                                       const LogSink& log) {
-  std::string text = CommandFile::Take(FileSystem::Join(commandsFolder, kName), kPauseMs, clock);
+  std::string text = CommandFile::Take(FixedFilePath(commandsFolder, kName), kPauseMs, clock);
   KomoriCommand command;
   if (text.empty()) {
     LogLine(log, 1, "status emptyfile");
@@ -44,7 +45,8 @@ KomoriCommand KomoriCommandFile::Take(std::string_view commandsFolder,
   }
   command.side = SideOf(text);
   if (command.side != 0) {
-    command.updateFile = FileSystem::Join(FileSystem::Join(loopKeysRcvFolder, "tmp"), "newInkKeys.xml");
+    command.updateFile =
+        FixedFilePath(FileSystem::Join(loopKeysRcvFolder, "tmp"), "newInkKeys.xml");
   }
   return command;
 }

@@ -5,7 +5,7 @@
 
 #include "exchange/CommandFile.h"
 #include "platform/CaselessCompare.h"
-#include "platform/FileSystem.h"
+#include "platform/FixedFileName.h"
 
 namespace inkbridge {
 
@@ -23,7 +23,7 @@ bool PressConnectionStatusFile::IsSynchronised(std::string_view text) {
 
 bool PressConnectionStatusFile::Take(std::string_view commandsFolder, Clock& clock,
                                      const LogSink& log) {
-  std::string text = CommandFile::Take(FileSystem::Join(commandsFolder, kName), kPauseMs, clock);
+  std::string text = CommandFile::Take(FixedFilePath(commandsFolder, kName), kPauseMs, clock);
   if (text.empty()) {
     LogLine(log, 1, "cvp status emptyfile");
     return false;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "platform/FileSystem.h"
+#include "platform/FixedFileName.h"
 
 namespace inkbridge {
 
@@ -140,20 +141,12 @@ bool FileWatcher::Check(std::size_t e) {
 }
 
 FileWatcher::FileStamp FileWatcher::StampOf(const WatchPattern& file) {
-  std::string path = FileSystem::NativePath(FileSystem::Join(file.folder, file.pattern));
+  // The suite's names are not always spelled as configured; take the file whatever its case.
+  const std::string name = FindFixedFileName(file.folder, file.pattern);
+  if (name.empty()) return FileStamp{};
+  const std::string path = FileSystem::NativePath(FileSystem::Join(file.folder, name));
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    // The suite's names are not always spelled as configured; take the file whatever its case.
-    bool found = false;
-    for (const FolderEntry& entry : FileSystem::Current().List(file.folder, file.pattern)) {
-      if (entry.isDirectory) continue;
-      path = FileSystem::NativePath(FileSystem::Join(file.folder, entry.name));
-      found = ::stat(path.c_str(), &st) == 0;
-      break;
-    }
-    if (!found) return FileStamp{};
-  }
-  if (!S_ISREG(st.st_mode)) return FileStamp{};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FileStamp{};
   FileStamp stamp;
   stamp.exists = true;
   stamp.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;

@@ -32,6 +32,14 @@ TEST(FindCommandFileTest, ScanOrSynchronizeRequest) {
        false},
       {"folders are no requests", {}, {"scan/Scan.xml", "commands/Synchronize.xml"}, false, false},
       {"other files", {"scan/Scan.xml.tmp", "commands/statusCVLoopMAN.xml"}, {}, false, false},
+      {"scan in capitals", {"scan/SCAN.XML"}, {}, true, false},
+      {"scan in small letters", {"scan/scan.xml"}, {}, true, false},
+      {"synchronize in another case", {"commands/SYNCHRONIZE.xml"}, {}, true, true},
+      {"near misses in any case",
+       {"scan/xSCAN.XML", "commands/Synchronize.XML.tmp"},
+       {},
+       false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -138,6 +138,36 @@ TEST_F(ManRciEndToEndTest, AScanReadsTheConsoleKeysAndAPresetLandsReversedInTheU
   EXPECT_FALSE(test::AnyPartialFile(demo.folder()));
 }
 
+TEST_F(ManRciEndToEndTest, RequestsSpelledInAnotherCaseAreAnswered) {
+  StartBridge();
+  const auto present = [](const std::string& folder, const char* name) {
+    return !FileSystem::Current().List(folder, name).empty();
+  };
+
+  // A read-back request in capitals: answered, and no request of any spelling left behind.
+  test::Drop(FileSystem::Join(demo.ScanRequestFolder(), "SCAN.XML"), "<Scan/>");
+  const std::string inkKeys = FileSystem::Join(demo.KeysOutFolder(), "InkKeys.xml");
+  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Current().Exists(inkKeys); }, 30))
+      << "SCAN.XML was not answered";
+  EXPECT_EQ(
+      ZoneValues(FileSystem::Current().ReadBytes(inkKeys).value_or(""), "Front", "Black").size(),
+      static_cast<std::size_t>(kKeys));
+  EXPECT_TRUE(WaitSeconds([&] { return !present(demo.ScanRequestFolder(), "scan.xml"); }, 10))
+      << "the request is still waiting";
+
+  // Corrected keys under the other spelling the suite uses: written to the console, then gone.
+  FileSystem::Current().DeleteFile(Status());
+  const std::string update = FileSystem::Join(demo.Path("exchange/keyout"), "NewInkKeys.xml");
+  test::Drop(update, preset);
+  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Current().Exists(Status()); }, 30))
+      << "NewInkKeys.xml was not taken";
+  EXPECT_EQ(TransferResult(Status()), "OK");
+  EXPECT_FALSE(FileSystem::Current().Exists(update));
+  EXPECT_GT(console.UnitsWritten(), 0);
+  EXPECT_EQ(console.ProtocolErrors(), 0);
+  EXPECT_EQ(bridge.Stop(), 0);
+}
+
 TEST_F(ManRciEndToEndTest, ASilentConsoleGivesNotOkKeepsTheJobAndTheLoopGoesOn) {
   // A one-unit press: an unanswered announce is given up only after 15 s and tried twice, so
   // with more units the test would wait minutes for what one unit shows.

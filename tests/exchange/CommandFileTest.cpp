@@ -144,6 +144,51 @@ TEST(PressConnectionStatusFileTest, SynchOkInAnyCaseAndNothingElse) {
   }
 }
 
+TEST(CommandFileTest, RequestsAreTakenInAnySpellingOfTheirName) {
+  struct Case {
+    const char* name;  // as the suite wrote it
+    bool komori;       // a transfer request, else a synchronisation report
+    bool taken;
+  };
+  const Case cases[] = {
+      {"transfertoCVKomori.xml", true, true},
+      {"TransferToCVKomori.xml", true, true},
+      {"TRANSFERTOCVKOMORI.XML", true, true},
+      {"transfertoCVKomori.xml.tmp", true, false},
+      {"statusCVPToPressConnection.xml", false, true},
+      {"StatusCvpToPressConnection.XML", false, true},
+      {"xstatusCVPToPressConnection.xml", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DroppedRequest request(
+        c.name, c.komori ? Jmf("CVKomori", "transfer_upper") : Jmf("Transfer", "synch_ok"));
+    ASSERT_TRUE(request.written);
+    const bool taken = c.komori ? KomoriCommandFile::Take(request.dir.path(), "/data/keys",
+                                                          request.clock, request.log.Sink())
+                                          .side == 1
+                                : PressConnectionStatusFile::Take(request.dir.path(), request.clock,
+                                                                  request.log.Sink());
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(FileSystem::Current().Exists(request.path), !c.taken)
+        << "deleted under its own name when taken, else left alone";
+  }
+}
+
+TEST(KomoriCommandFileTest, TheUpdateFileIsNamedAsItLiesInTheFolder) {
+  TempFolder dir;
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(dir / "keys/tmp"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "keys/tmp/NEWINKKEYS.xml", "<job/>"));
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "transfertoCVKomori.xml",
+                                               Jmf("CVKomori", "transfer_lower")));
+  FakeClock clock;
+  LogRecorder log;
+  const KomoriCommand command =
+      KomoriCommandFile::Take(dir.path(), dir / "keys", clock, log.Sink());
+  EXPECT_EQ(command.side, 2);
+  EXPECT_EQ(command.updateFile, dir / "keys/tmp/NEWINKKEYS.xml");
+}
+
 TEST(KeepAliveFileTest, SingleBlankRewrittenEveryThreeSeconds) {
   TempFolder dir;
   FakeClock clock(1709543107000);
