@@ -17,6 +17,7 @@ inline constexpr unsigned kTimerKba = 0x500;               // "KBA Arcnet", "KBA
 inline constexpr unsigned kTimerKomori = 0x700;            // "Komori" (500 ms)
 inline constexpr unsigned kTimerShinohara = 0x800;         // "Shinohara"
 inline constexpr unsigned kTimerSwitchboxReturn = 0x2000;  // relays back to rest
+inline constexpr unsigned kTimerStartRetry = 0x2100;       // "Start" again after a refusal
 
 inline constexpr std::int64_t kJobTickPeriodMs = 1000;
 inline constexpr std::int64_t kKomoriTickPeriodMs = 500;

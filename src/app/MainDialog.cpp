@@ -49,6 +49,7 @@ MainDialog::MainDialog(MainDialogParts parts)
 }
 
 MainDialog::~MainDialog() {
+  loop_.KillTimer(kTimerStartRetry);
   consolePoll_.Stop();
   driver_.SetTouchscreenDone({});
   loop_.SetHandler(kMsgTouchscreenDone, {});
@@ -102,11 +103,30 @@ std::string MainDialog::LogsFolder() const {
 }
 
 bool MainDialog::Start() {
+  return StartLoop(false);
+}
+
+bool MainDialog::StartAndRetry() {
+  if (StartLoop(true)) return true;
+  if (!retryingStart_) {
+    retryingStart_ = true;
+    loop_.SetTimer(kTimerStartRetry, kStartRetryMs);
+  }
+  return false;
+}
+
+void MainDialog::Refuse(const std::string& reason, bool quietRepeat) {
+  const bool repeated = quietRepeat && reason == lastRefusal_;
+  lastRefusal_ = reason;
+  if (repeated) return;
+  Log(reason, kRed);
+  shell_.ShowMessage("", reason);
+}
+
+bool MainDialog::StartLoop(bool quietRepeat) {
   if (running_) return true;
   if (profile_.timerId == 0) {
-    const std::string reason = "No job loop for the system \"" + config_.GetSystem() + "\"";
-    Log(reason, kRed);
-    shell_.ShowMessage("", reason);
+    Refuse("No job loop for the system \"" + config_.GetSystem() + "\"", quietRepeat);
     return false;
   }
   const bool linkOpen = driver_.OpenLink();
@@ -115,20 +135,23 @@ bool MainDialog::Start() {
     ReportRestartRequest();
   }
   if (!linkOpen && !profile_.startsWithoutLink) {
-    const std::string reason =
-        "Start refused: the console link is not open. " + driver_.ErrorText();
-    Log(reason, kRed);
-    shell_.ShowMessage("", reason);
+    Refuse("Start refused: the console link is not open. " + driver_.ErrorText(), quietRepeat);
     return false;
   }
 
+  lastRefusal_.clear();
+  if (retryingStart_) {
+    retryingStart_ = false;
+    loop_.KillTimer(kTimerStartRetry);
+  }
   config_.ReadOptimizedTransfer(folders_.applicationFolder);
   running_ = true;
   shell_.SetLoopRunning(true);
-  // Requests left from before the start are stale: the suite asks again.
+  // Requests left from before the start are stale: the suite asks again. Each one is named in the
+  // log and archived, so a job dropped while the bridge was starting can still be found.
   for (const std::string& folder : {config_.GetPathPresetRCV(), config_.GetPathLoopKeysRCV(),
                                     config_.GetPathScanRCV(), config_.GetPathSynchronize()}) {
-    ClearFolder(Folder(folder), true);
+    DropWaitingRequests(Folder(folder));
   }
   ArchiveCopy(LogsFolder(), "Start.xml", "", true, clock_);
   Log("Start LOOP application:", kGreen, true);
@@ -139,6 +162,18 @@ bool MainDialog::Start() {
     consolePoll_.Start(loop_, profile_.consolePollMessage, kConsolePollPeriodMs);
   }
   return true;
+}
+
+void MainDialog::DropWaitingRequests(const std::string& folder) {
+  if (folder.empty()) return;
+  for (const FolderEntry& entry : FileSystem::Current().List(folder, "*.xml")) {
+    if (entry.isDirectory) continue;
+    const std::string path = FileSystem::Join(folder, entry.name);
+    ArchiveCopy(LogsFolder(), entry.name, path, false, clock_);
+    if (FileSystem::Current().DeleteFile(path)) {
+      Log("Waiting request deleted at start (archived in Logs): " + path, kRed);
+    }
+  }
 }
 
 bool MainDialog::RunDiagnostic(const std::string& name) {
@@ -153,6 +188,10 @@ bool MainDialog::RunDiagnostic(const std::string& name) {
 }
 
 void MainDialog::Stop() {
+  if (retryingStart_) {
+    retryingStart_ = false;
+    loop_.KillTimer(kTimerStartRetry);
+  }
   if (!running_) return;
   if (UsesRelays()) switchBox_.SwitchToRest(profile_.secondRelayPort);
   KillTimers();
@@ -181,6 +220,10 @@ void MainDialog::KillTimers() {
 }
 
 void MainDialog::OnTimer(unsigned timerId) {
+  if (timerId == kTimerStartRetry) {
+    StartAndRetry();
+    return;
+  }
   if (timerId == kTimerSwitchboxReturn) {
     ReturnRelaysToRest();
     return;

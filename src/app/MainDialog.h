@@ -52,8 +52,14 @@ class MainDialog {
   MainDialog& operator=(const MainDialog&) = delete;
 
   // "Start": false, with the reason logged and shown, when a link the system needs is not open.
+  // Requests already waiting are deleted, each logged by name and kept as an archived copy.
   bool Start();
-  // "Stop": relays to rest, timers off, links closed.
+  // As Start, but a refusal is not final: Start is tried again every kStartRetryMs, as an
+  // operator would press it, until the loop runs or Stop is called. A reason already given is not
+  // logged or shown again, so an adapter left unplugged does not flood the log.
+  bool StartAndRetry();
+  bool retryingStart() const { return retryingStart_; }
+  // "Stop": relays to rest, timers off, links closed; a pending retry of Start is dropped.
   void Stop();
   bool running() const { return running_; }
   bool busy() const { return busy_; }
@@ -87,6 +93,9 @@ class MainDialog {
 
   static constexpr const char* kCaption = "inkbridge";
   static constexpr std::int64_t kScanPauseSeconds = 45;
+  // Long enough not to hammer a missing port, short enough that a console plugged in is taken up
+  // while the operator is still looking.
+  static constexpr std::int64_t kStartRetryMs = 5000;
 
  private:
   void OnTimer(unsigned timerId);
@@ -113,6 +122,12 @@ class MainDialog {
   void RelaysToRest();
   void StartTimers();
   void KillTimers();
+  // The common body of Start and StartAndRetry; a refusal whose reason equals the last one given
+  // is kept quiet when quietRepeat is set.
+  bool StartLoop(bool quietRepeat);
+  void Refuse(const std::string& reason, bool quietRepeat);
+  // Deletes the requests waiting in folder, logging and archiving each first.
+  void DropWaitingRequests(const std::string& folder);
 
   // What the watchers ask for (MainDialogMessages.cpp).
   void RegisterMessageHandlers();
@@ -154,6 +169,8 @@ class MainDialog {
   std::recursive_mutex loopLock_;
   bool running_ = false;
   bool busy_ = false;
+  bool retryingStart_ = false;
+  std::string lastRefusal_;
   std::int64_t lastTransferTime_ = 0;
   std::int64_t lastSerialResetTime_ = 0;
   std::int64_t lastLogMarkTime_ = 0;

@@ -39,7 +39,9 @@ int RunBridge(const LoopAppOptions& options, const FrontEnd& frontEnd) {
     session.Close();
     loop.Quit();
   };
-  if (!session.dialog().Start() && frontEnd.endWhenStartFails) {
+  const bool retry = frontEnd.startRefused == FrontEnd::StartRefused::kRetry;
+  const bool loopStarted = retry ? session.dialog().StartAndRetry() : session.dialog().Start();
+  if (!loopStarted && frontEnd.startRefused == FrontEnd::StartRefused::kEnd) {
     session.Close();
     ended();
     return 1;

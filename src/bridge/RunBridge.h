@@ -17,9 +17,17 @@ struct FrontEnd {
   // SIGINT and SIGTERM stop the bridge. A program whose other threads already exist (a window)
   // waits for the signals itself and quits the loop.
   bool handleSignals = true;
-  // A bridge without a window has nothing to wait for when its loop does not start; a window
-  // stays, so the operator can change the settings and start again.
-  bool endWhenStartFails = true;
+  // What follows when the loop's start is refused (a port missing, a console not built).
+  enum class StartRefused {
+    // Keep running with the loop stopped and try the start again every few seconds, so a
+    // service comes up by itself once its console is plugged in.
+    kRetry,
+    // Keep running and leave the start to the operator (a window's "Start" button).
+    kWaitForOperator,
+    // End the bridge with exit code 1 (a scripted run that cannot do its work).
+    kEnd,
+  };
+  StartRefused startRefused = StartRefused::kRetry;
   // Runs on the loop thread once the bridge is open (and its loop started, unless that failed).
   std::function<void(BridgeSession& session, MessageLoop& loop)> started;
   // Runs on the loop thread when the loop has ended, before the bridge closes and the loop goes.
@@ -27,7 +35,7 @@ struct FrontEnd {
 };
 
 // Runs the bridge on the calling thread until SIGINT or SIGTERM (or until someone quits the loop):
-// start-up, the dialog start, the loop. A signal stops the loop as "Stop" does once the exchange
+// start-up, the dialog start (see FrontEnd::startRefused), the loop. A signal stops the loop as "Stop" does once the exchange
 // in progress has finished, so no file is left half written. Returns the process exit code; a
 // start-up that fails is reported on stderr and to the shell.
 int RunBridge(const LoopAppOptions& options, const FrontEnd& frontEnd = {});

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   FrontEnd frontEnd;
   frontEnd.shell = &shell;
   frontEnd.handleSignals = false;
-  frontEnd.endWhenStartFails = false;
+  frontEnd.startRefused = FrontEnd::StartRefused::kWaitForOperator;
   frontEnd.started = [&](BridgeSession& session, MessageLoop& loop) {
     handle.Attach(&session, &loop);
     QMetaObject::invokeMethod(

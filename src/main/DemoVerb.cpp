@@ -242,6 +242,8 @@ int RunDemo(const DemoOptions& options) {
   bool scriptOk = false;
   std::thread script;
   FrontEnd frontEnd;
+  // The demonstration brings its own console: a refused start is a fault, not a wait.
+  frontEnd.startRefused = FrontEnd::StartRefused::kEnd;
   frontEnd.started = [&](BridgeSession& session, MessageLoop& loop) {
     script = std::thread([&, once = options.once] {
       scriptOk = RunScript(demo);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/LoopMessages.h"
 #include "app/MainDialogBench.h"
@@ -205,6 +208,74 @@ TEST(MainDialogTest, StartNeedsAnOpenLinkAndStopClosesIt) {
   EXPECT_FALSE(b.loop.HasTimer(kTimerManRci));
   EXPECT_EQ(b.driver->closes, 1);
   EXPECT_TRUE(b.Logged("Stop LOOP application:"));
+}
+
+TEST(MainDialogTest, StartArchivesAndNamesEachRequestItDeletes) {
+  Bench b("MAN LoopLink");
+  const std::vector<std::pair<std::string, std::string>> waiting = {
+      {"preset", "job1.xml"}, {"keyout", "newinkkeys.xml"},
+      {"scan/tmp", "Scan.xml"}, {"sync", "LoopSynch.xml"}};
+  for (const auto& [folder, name] : waiting) b.Drop(folder + "/" + name, "<JDF>" + name + "</JDF>");
+  b.Drop("preset/job1.png", "preview");
+  ASSERT_TRUE(b.Dialog().Start());
+
+  for (const auto& [folder, name] : waiting) {
+    SCOPED_TRACE(folder + "/" + name);
+    EXPECT_FALSE(FileSystem::Current().Exists(b.dir / (folder + "/" + name)));
+    const auto texts = b.LogTexts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+      return t.find("deleted at start") != std::string::npos &&
+             t.find(folder + "/" + name) != std::string::npos;
+    }));
+    const auto copies = FileSystem::Current().List(b.dir / "Logs", "*_" + name);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(FileSystem::Current().ReadBytes(b.dir / ("Logs/" + copies.front().name)).value_or(""),
+              "<JDF>" + name + "</JDF>");
+  }
+  EXPECT_TRUE(FileSystem::Current().Exists(b.dir / "preset/job1.png")) << "only requests go";
+  EXPECT_FALSE(b.Logged("job1.png"));
+}
+
+TEST(MainDialogTest, RefusedStartIsRetriedUntilTheLinkOpensAndSaysWhyOnce) {
+  Bench b("MAN LoopLink");
+  b.driver->linkOpen = false;
+  EXPECT_FALSE(b.Dialog().StartAndRetry());
+  EXPECT_TRUE(b.Dialog().retryingStart());
+  b.loop.RunFor(3 * MainDialog::kStartRetryMs);
+  EXPECT_FALSE(b.Dialog().running());
+  EXPECT_FALSE(b.loop.HasTimer(kTimerManRci));
+  EXPECT_EQ(b.Count("Start refused: the console link is not open. console said no"), 1)
+      << "the same reason is given once, not on every try";
+
+  b.Drop("preset/early.xml");
+  b.driver->linkOpen = true;
+  b.loop.RunFor(MainDialog::kStartRetryMs);
+  EXPECT_TRUE(b.Dialog().running());
+  EXPECT_TRUE(b.loop.HasTimer(kTimerManRci));
+  EXPECT_FALSE(b.Dialog().retryingStart());
+  EXPECT_FALSE(b.loop.HasTimer(kTimerStartRetry));
+  EXPECT_TRUE(b.Logged("Start LOOP application:"));
+  EXPECT_TRUE(b.Logged("early.xml")) << "a job dropped while waiting is named, not lost silently";
+
+  // Refused again after a stop: the reason is given anew, and Stop ends the retries.
+  b.Dialog().Stop();
+  b.driver->linkOpen = false;
+  EXPECT_FALSE(b.Dialog().StartAndRetry());
+  EXPECT_EQ(b.Count("Start refused: the console link is not open."), 2);
+  b.Dialog().Stop();
+  EXPECT_FALSE(b.loop.HasTimer(kTimerStartRetry));
+  b.driver->linkOpen = true;
+  b.loop.RunFor(2 * MainDialog::kStartRetryMs);
+  EXPECT_FALSE(b.Dialog().running()) << "a stopped bridge does not start behind the operator";
+}
+
+TEST(MainDialogTest, OperatorStartIsNeitherRetriedNorQuiet) {
+  Bench b("MAN LoopLink");
+  b.driver->linkOpen = false;
+  EXPECT_FALSE(b.Dialog().Start());
+  EXPECT_FALSE(b.Dialog().Start());
+  EXPECT_EQ(b.Count("Start refused"), 2) << "each press of Start is answered";
+  EXPECT_FALSE(b.loop.HasTimer(kTimerStartRetry));
 }
 
 TEST(MainDialogTest, StopLeavesTheManWinStationsTalkingThroughTheBridge) {

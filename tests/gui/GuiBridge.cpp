@@ -47,7 +47,7 @@ bool GuiBridge::Start() {
     FrontEnd frontEnd;
     frontEnd.shell = &shell_;
     frontEnd.handleSignals = false;
-    frontEnd.endWhenStartFails = false;
+    frontEnd.startRefused = FrontEnd::StartRefused::kWaitForOperator;
     frontEnd.started = [this](BridgeSession& session, MessageLoop& loop) {
       handle_.Attach(&session, &loop);
       QMetaObject::invokeMethod(
