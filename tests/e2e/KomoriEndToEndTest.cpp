@@ -283,5 +283,42 @@ TEST(KomoriEndToEndFailureTest, ASilentConsoleGivesNotOkKeepsTheJobAndTheLoopGoe
   EXPECT_EQ(bridge.Stop(), 0);
 }
 
+// A console whose line is not there when the bridge starts: `inkbridge run` says why, keeps
+// running, and starts the loop by itself once the line appears, as a person pressing Start would.
+TEST(KomoriEndToEndFailureTest, ARefusedStartIsTriedAgainUntilTheConsoleLineIsThere) {
+  const Case c{1, 4, 1, 2};
+  test::TempFolder dir;
+  const std::string app = dir / "app";
+  ASSERT_TRUE(WriteInstallation(app, c));
+  // A port number no machine has a device for, so nothing but the simulator can answer on it.
+  const std::string ini = app + "/CVLoopKomori.ini";
+  std::string settings = FileSystem::Current().ReadBytes(ini).value_or("");
+  const std::size_t com2 = settings.find("\r\nCOM2=2\r\n");
+  ASSERT_NE(com2, std::string::npos);
+  settings.replace(com2, 10, "\r\nCOM2=42\r\n");
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(ini, settings));
+
+  test::BridgeProcess bridge;
+  ASSERT_TRUE(bridge.Start(app, {"run", "--family", "komori"},
+                           {"INKBRIDGE_DOCUMENTS=" + app + "/suite/documents",
+                            "INKBRIDGE_APPDATA=" + app + "/suite/appdata"}));
+  ASSERT_TRUE(test::LogHasWithin(app + "/Logs", "Unable to open COM-port: 42", 20));
+  EXPECT_TRUE(bridge.Running());
+  EXPECT_FALSE(test::LogHas(app + "/Logs", "Start LOOP application:"));
+
+  Child sim({kProgram, "sim", "komori", "--protocol", "1", "--link", app + "/dev/COM42", "--units",
+             "4", "--front", "2", "--keys", "8"},
+            app, true);
+  ASSERT_EQ(sim.Line(10000).rfind("ready ", 0), 0u);
+  ASSERT_TRUE(test::LogHasWithin(app + "/Logs", "Start LOOP application:", 30));
+
+  const std::string status = app + "/exchange/commands/statusCVLoopKomori.xml";
+  ASSERT_TRUE(Drop(app + "/exchange/preset/late.xml", Xml(0.10, 0.40, 2)));
+  ASSERT_TRUE(test::WaitSeconds([&] { return FileSystem::Current().Exists(status); }, 60));
+  EXPECT_EQ(Transfer(status), "OK");
+  EXPECT_TRUE(bridge.Running());
+  EXPECT_EQ(bridge.Stop(), 0);
+}
+
 }  // namespace
 }  // namespace inkbridge
