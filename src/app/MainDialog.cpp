@@ -165,15 +165,14 @@ bool MainDialog::StartLoop(bool quietRepeat) {
 }
 
 void MainDialog::DropWaitingRequests(const std::string& folder) {
-  if (folder.empty()) return;
-  for (const FolderEntry& entry : FileSystem::Current().List(folder, "*.xml")) {
-    if (entry.isDirectory) continue;
-    const std::string path = FileSystem::Join(folder, entry.name);
-    ArchiveCopy(LogsFolder(), entry.name, path, false, clock_);
-    if (FileSystem::Current().DeleteFile(path)) {
-      Log("Waiting request deleted at start (archived in Logs): " + path, kRed);
-    }
-  }
+  ClearXmlFolderKeeping(
+      folder,
+      [this](const std::string& name, const std::string& path) {
+        ArchiveCopy(LogsFolder(), name, path, false, clock_);
+      },
+      [this](const std::string& path) {
+        Log("Waiting request deleted at start (archived in Logs): " + path, kRed);
+      });
 }
 
 bool MainDialog::RunDiagnostic(const std::string& name) {

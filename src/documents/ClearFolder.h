@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace inkbridge {
@@ -12,5 +14,12 @@ int ClearFolder(std::string_view folder, bool xmlOnly);
 // Deletes the files of folder that match "*." + extension, by the same rules. An empty extension
 // deletes nothing.
 int ClearFolderByExtension(std::string_view folder, std::string_view extension);
+
+// ClearFolder(folder, true) that hands each file's name and path to keep before the file is
+// deleted, and its path to deleted once it is gone.
+using ClearFolderKeep = std::function<void(const std::string& name, const std::string& path)>;
+using ClearFolderDeleted = std::function<void(const std::string& path)>;
+int ClearXmlFolderKeeping(std::string_view folder, const ClearFolderKeep& keep,
+                          const ClearFolderDeleted& deleted);
 
 }  // namespace inkbridge
