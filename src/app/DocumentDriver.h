@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -44,7 +46,10 @@ class DocumentDriver final : public ConsoleDriver {
   int WriteJob(const std::string& path, JobKind kind) override;
   // As WriteJob, with the side the suite asked for in place of the job file's own.
   int WriteJobForSide(const std::string& path, JobKind kind, int side) override;
-  // Only the separation names: the keys, sweeps and key status stay as they are.
+  // Only the separation names: the keys, sweeps and key status stay as they are. The names of the
+  // job last loaded stay in force against a current-job file that is the one this driver wrote
+  // itself, or that is older than that job: the suite's watcher may bring either back after a
+  // new job was written, and its names belong to the job before.
   void ReloadCurrentJob(const std::string& path) override;
   // The file's keys become both the keys and their second copy; names and flags stay.
   void LoadSynchronisedKeys(const std::string& path) override;
@@ -106,6 +111,10 @@ class DocumentDriver final : public ConsoleDriver {
   LanguageTable& languages_;
   InkKeyJob job_;
   std::string error_;
+  // What ReloadCurrentJob must not take back: the current job as this driver last wrote it, and
+  // when the file of the job last loaded was written.
+  std::string ownCurrentJob_;
+  std::optional<std::int64_t> loadedJobWrittenMs_;
   InkKeyMonitor* monitor_ = nullptr;
 };
 
