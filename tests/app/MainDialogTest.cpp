@@ -367,6 +367,44 @@ class RunningCompanion final : public ProcessLauncher {
   bool IsRunning(int) override { return true; }
 };
 
+// A companion that cannot be started.
+class MissingCompanion final : public ProcessLauncher {
+ public:
+  int Launch(std::string_view, const std::vector<std::string>&, std::string& reason) override {
+    ++launches;
+    reason = "no such program";
+    return -1;
+  }
+  std::vector<int> FindByName(std::string_view) override { return {}; }
+  bool IsRunning(int) override { return false; }
+  int launches = 0;
+};
+
+TEST(MainDialogTest, AMissingCompanionCostsAKomoriMeasurementOneLookAndOneLine) {
+  Bench b("Komori");
+  b.config.AssignInteger("Switchbox_Timeout", 1, ConfigSource::Ini);
+  MissingCompanion companion;
+  SwitchBoxSettings settings;
+  settings.control = true;
+  settings.ip = "192.0.2.10";
+  settings.companionPath = b.dir / "box/VIZorevuVuzUdedori.exe";
+  settings.commandFolder = b.dir / "box";
+  RelaySwitchBox box(settings, companion, b.clock,
+                     [&](int colour, const std::string& text) { b.log.LogText(text, colour); });
+  MainDialog dialog(MainDialogParts{b.config, b.log, b.shell, b.loop, b.clock, *b.driver, box,
+                                    b.languages, b.Folders(), " - v10.25.11.04", b.LoopProfile()});
+  ASSERT_TRUE(dialog.Start());
+
+  const std::int64_t before = b.clock.SleptMs();
+  b.Post(kMsgScanSystemLog);  // a measurement: connect, read, and the timer gives the line back
+  EXPECT_EQ(b.driver->reads, 1);
+  b.loop.RunFor(1000 + 10);
+  EXPECT_TRUE(b.Logged("pos off")) << "the line was given back";
+  EXPECT_LE(b.clock.SleptMs() - before, 3000 + 1000 + 10) << "the launch attempts, the timer";
+  EXPECT_EQ(companion.launches, 4);
+  EXPECT_EQ(b.Count("Switch box program not started"), 1);
+}
+
 TEST(MainDialogTest, RelaysGoToTheConsoleAroundEachAccessAndNeverInDemoMode) {
   struct Case {
     const char* system;
