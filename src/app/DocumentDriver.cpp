@@ -216,6 +216,14 @@ bool DocumentDriver::WriteReadBackFile() {
   return true;
 }
 
+bool DocumentDriver::CheckTemplate(std::string& problem) const {
+  const std::string path = folders_.TemplateFile();
+  const std::string reason = InkKeyWriter::TemplateProblem(TextFile::ReadWholeFile(path, clock_));
+  if (reason.empty()) return true;
+  problem = std::string(kTemplateProblem) + " " + path + ": " + reason;
+  return false;
+}
+
 bool DocumentDriver::OpenLink() {
   if (link_->IsOpen()) return true;
   std::string error;

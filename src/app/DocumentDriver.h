@@ -28,8 +28,6 @@ class DocumentDriver final : public ConsoleDriver {
  public:
   static constexpr const char* kCurrentKeysName = "currentkeys.xml";
   static constexpr const char* kReadBackName = "InkKeys.xml";
-  // The loop shows it after the window title when the suite's file could not be written.
-  static constexpr const char* kTemplateProblem = "Template file problem!";
 
   // config, shell, log, clock and languages must outlive the driver.
   DocumentDriver(const LoopConfig& config, AppFolders folders, ConsoleProfile profile,
@@ -61,6 +59,7 @@ class DocumentDriver final : public ConsoleDriver {
   // Has the link read the keys, then stores them as the current job and the current keys.
   bool ReadKeys() override;
   bool WriteReadBackFile() override;
+  bool CheckTemplate(std::string& problem) const override;
   bool OpenLink() override;
   bool ResetLink() override;
   void CloseLink() override;

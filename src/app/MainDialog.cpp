@@ -64,6 +64,11 @@ std::string MainDialog::BaseTitle() const {
   return std::string(kCaption) + titleSuffix_ + (config_.GetDemoMode() ? " - DEMO" : "");
 }
 
+std::string MainDialog::IdleTitle() const {
+  return BaseTitle() +
+         (templateProblem_ ? std::string("  ") + ConsoleDriver::kTemplateProblem : "");
+}
+
 std::int64_t MainDialog::NowSeconds() const {
   return clock_.NowSeconds();
 }
@@ -151,10 +156,11 @@ bool MainDialog::StartLoop(bool quietRepeat) {
   // log and archived, so a job dropped while the bridge was starting can still be found.
   for (const std::string& folder : {config_.GetPathPresetRCV(), config_.GetPathLoopKeysRCV(),
                                     config_.GetPathScanRCV(), config_.GetPathSynchronize()}) {
-    DropWaitingRequests(Folder(folder));
+    DropRequests(Folder(folder), "Waiting request deleted at start");
   }
   ArchiveCopy(LogsFolder(), "Start.xml", "", true, clock_);
   Log("Start LOOP application:", kGreen, true);
+  CheckTemplate();
   StartTimers();
   const bool polled =
       !profile_.pollsColortronicOnly || config_.GetKBAConsoleType() == kKbaColortronic;
@@ -164,15 +170,24 @@ bool MainDialog::StartLoop(bool quietRepeat) {
   return true;
 }
 
-void MainDialog::DropWaitingRequests(const std::string& folder) {
+void MainDialog::CheckTemplate() {
+  // Every read-back is built on the template: the operator hears at once, not at the first scan.
+  std::string problem;
+  templateProblem_ = !driver_.CheckTemplate(problem);
+  if (templateProblem_) {
+    Log(problem, kRed);
+    shell_.ShowMessage("", problem);
+  }
+  shell_.SetTitle(IdleTitle());
+}
+
+void MainDialog::DropRequests(const std::string& folder, const std::string& why) {
   ClearXmlFolderKeeping(
       folder,
       [this](const std::string& name, const std::string& path) {
         ArchiveCopy(LogsFolder(), name, path, false, clock_);
       },
-      [this](const std::string& path) {
-        Log("Waiting request deleted at start (archived in Logs): " + path, kRed);
-      });
+      [this, why](const std::string& path) { Log(why + " (archived in Logs): " + path, kRed); });
 }
 
 bool MainDialog::RunDiagnostic(const std::string& name) {
@@ -321,7 +336,7 @@ void MainDialog::WriteJob(const JobFound& job) {
 
   if (profile_.komori && running_) loop_.SetTimer(profile_.timerId, profile_.periodMs);
   if (profile_.notifyDuringTransfer) shell_.CloseNotification();
-  shell_.SetTitle(BaseTitle());
+  shell_.SetTitle(IdleTitle());
   Log(profile_.writeStop, kGreen);
   loop_.Send(kMsgTransferBusy, 0);
 }
@@ -392,29 +407,33 @@ void MainDialog::AnswerReadBack(bool isSynchronize) {
   const bool read = driver_.ReadKeys();
   RelaysToRest();
 
+  bool answered = read;
   if (read) {
     lastTransferTime_ = NowSeconds();
-    if (!driver_.WriteReadBackFile()) {
-      shell_.SetTitle(BaseTitle() + "  Template file problem!");
+    answered = driver_.WriteReadBackFile();
+    templateProblem_ = !answered;
+    if (!answered) {
+      shell_.SetTitle(BaseTitle() + "  " + ConsoleDriver::kTemplateProblem);
       clock_.SleepMs(kTemplateProblemPauseMs);
-      shell_.SetTitle(BaseTitle());
     }
+  }
+  if (answered) {
     if (isSynchronize) {
       FileSystem::Current().DeleteFile(SynchronizeFile());
     } else {
       MoveScanRequestOn();
     }
   } else {
-    // A failed read is never passed on as an answer: the request goes, so the suite asks again,
-    // and the keys it holds stay the last ones really read.
+    // A failed read is never passed on as an answer: the suite is told in the status file, the
+    // request goes (archived), and the keys it holds stay the last ones really read.
     Log(driver_.ErrorText().empty() ? "Reading from the console failed" : driver_.ErrorText(),
         kRed);
-    ClearFolder(Folder(config_.GetPathScanRCV()), true);
+    DropRequests(Folder(config_.GetPathScanRCV()), "Request not answered: the read failed");
     if (isSynchronize) FileSystem::Current().DeleteFile(SynchronizeFile());
-    ReportRestartRequest();
+    ReportReadFailure();
   }
 
-  shell_.SetTitle(BaseTitle());
+  shell_.SetTitle(IdleTitle());
   Log(profile_.readStop, kGreen);
   loop_.Send(kMsgTransferBusy, 0);
 }
@@ -448,6 +467,14 @@ void MainDialog::ResetLinkWhenDue() {
   lastSerialResetTime_ = now;
   Log(profile_.resetText, kBlack);
   if (!config_.GetDemoMode() && !driver_.ResetLink()) Log(driver_.ErrorText(), kRed);
+}
+
+void MainDialog::ReportReadFailure() {
+  StatusOutcome outcome;
+  outcome.synchronisationFailed = true;
+  outcome.restartText = driver_.RestartRequest();
+  StatusFile::WriteNamed(Folder(config_.GetPathCommands()), profile_.statusFileName, outcome,
+                         clock_);
 }
 
 void MainDialog::ReportRestartRequest() {

@@ -542,7 +542,7 @@ TEST_F(DocumentDriverTest, ReadKeysFailures) {
   link().readResult = true;
   FileSystem::Current().DeleteFile(setup.folders.TemplateFile());
   EXPECT_FALSE(driver.ReadKeys());
-  EXPECT_EQ(driver.ErrorText(), DocumentDriver::kTemplateProblem);
+  EXPECT_EQ(driver.ErrorText(), ConsoleDriver::kTemplateProblem);
 
   setup.config.SetPathCurrentJob("");
   EXPECT_FALSE(driver.ReadKeys());
@@ -568,7 +568,35 @@ TEST_F(DocumentDriverTest, WriteReadBackFileWritesInkKeysAndItsArchiveCopy) {
 
   FileSystem::Current().WriteBytes(setup.folders.TemplateFile(), "<JDF><Broken");
   EXPECT_FALSE(driver.WriteReadBackFile());
-  EXPECT_EQ(driver.ErrorText(), DocumentDriver::kTemplateProblem);
+  EXPECT_EQ(driver.ErrorText(), ConsoleDriver::kTemplateProblem);
+}
+
+TEST_F(DocumentDriverTest, CheckTemplateNamesTheFileAndWhatIsWrongWithIt) {
+  struct Case {
+    std::optional<std::string> text;  // nullopt: no file
+    const char* problem;              // empty: usable
+  };
+  const std::string shipped =
+      FileSystem::Current().ReadBytes(setup.folders.TemplateFile()).value_or("");
+  const Case cases[] = {
+      {shipped, ""},
+      {std::nullopt, "missing or empty"},
+      {"", "missing or empty"},
+      {"<JDF><A></B></JDF>", "not well-formed"},
+      {"<JDF><InkZoneProfile SheetName=\"S2\"/></JDF>", "SheetName \"S1\""},
+  };
+  DocumentDriver& driver = Driver();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.value_or("<no file>"));
+    FileSystem::Current().DeleteFile(setup.folders.TemplateFile());
+    if (c.text) setup.Put("app/Templates/CVL_template.XML", *c.text);
+    std::string problem;
+    EXPECT_EQ(driver.CheckTemplate(problem), *c.problem == '\0');
+    if (*c.problem == '\0') continue;
+    EXPECT_EQ(problem.rfind("Template file problem! " + setup.folders.TemplateFile() + ": ", 0), 0u)
+        << problem;
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+  }
 }
 
 TEST_F(DocumentDriverTest, KeysTheConsoleSentOnItsOwnReachTheSuiteOnceThePressIsComplete) {

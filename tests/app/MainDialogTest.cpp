@@ -150,19 +150,76 @@ TEST(MainDialogTest, FastSynchronisationAnswersFromStoredKeys) {
   EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/Synchronize.xml"));
 }
 
-TEST(MainDialogTest, FailedReadIsNotPassedOnAsAnAnswer) {
+TEST(MainDialogTest, FailedReadIsAnsweredSynchFailedAndNotPassedOnAsKeys) {
+  struct Case {
+    const char* label;
+    bool read;      // the console gave its keys
+    bool readBack;  // the template let the read-back file be written
+    bool synchronize;
+  };
+  const Case cases[] = {
+      {"console, scan", false, true, false},
+      {"console, synchronise", false, true, true},
+      {"template, scan", true, false, false},
+      {"template, synchronise", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Bench b("MAN LoopLink");
+    b.driver->readResult = c.read;
+    b.driver->readBackResult = c.readBack;
+    ASSERT_TRUE(b.Dialog().Start());
+    b.Drop("scan/tmp/other.xml");
+    b.Drop(c.synchronize ? "commands/Synchronize.xml" : "scan/tmp/Scan.xml");
+    b.Dialog().Tick();
+    EXPECT_EQ(b.driver->reads, 1);
+    EXPECT_EQ(b.StatusResult("statusCVLoopMAN.xml"), "Synch Failed") << "the suite is told";
+    EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "scan/Scan.xml")) << "no answer as keys";
+    EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/Synchronize.xml"));
+    EXPECT_TRUE(FileSystem::Current().List(b.dir / "scan/tmp", "*.xml").empty());
+    for (const char* name : {"other.xml", "Scan.xml"}) {
+      if (c.synchronize && std::string(name) == "Scan.xml") continue;
+      EXPECT_EQ(FileSystem::Current().List(b.dir / "Logs", std::string("*_") + name).size(), 1u)
+          << name << " archived";
+      EXPECT_TRUE(b.Logged("Request not answered: the read failed (archived in Logs): " +
+                           (b.dir / "scan/tmp/") + name));
+    }
+    EXPECT_EQ(b.Dialog().lastTransferTime() != 0, c.read) << "only a read of the console counts";
+    EXPECT_EQ(b.shell.title(),
+              b.Dialog().BaseTitle() + (c.readBack ? "" : "  Template file problem!"));
+    EXPECT_FALSE(b.Dialog().busy());
+  }
+}
+
+TEST(MainDialogTest, ARestartTheConsoleAsksForOutranksSynchFailed) {
   Bench b("MAN LoopLink");
   b.driver->readResult = false;
+  b.driver->restart = "line lost";
   ASSERT_TRUE(b.Dialog().Start());
-  b.Drop("scan/tmp/Scan.xml");
-  b.Drop("scan/tmp/other.xml");
+  b.Drop("commands/Synchronize.xml");
   b.Dialog().Tick();
-  EXPECT_EQ(b.driver->reads, 1);
-  EXPECT_EQ(b.driver->readBackFiles, 0);
-  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "scan/Scan.xml")) << "no answer for the suite";
-  EXPECT_TRUE(FileSystem::Current().List(b.dir / "scan/tmp", "*.xml").empty());
-  EXPECT_EQ(b.Dialog().lastTransferTime(), 0);
-  EXPECT_FALSE(b.Dialog().busy());
+  EXPECT_EQ(b.StatusResult("statusCVLoopMAN.xml"), "Restart Driver line lost");
+}
+
+TEST(MainDialogTest, ATemplateProblemIsToldAtStartAndStaysInTheTitleUntilAReadBackWorks) {
+  Bench b("MAN LoopLink");
+  const std::string problem =
+      "Template file problem! " + (b.dir / "Templates/CVL_template.XML") + ": the file is missing";
+  b.driver->templateProblem = problem;
+  ASSERT_TRUE(b.Dialog().Start()) << "writing jobs needs no template";
+  EXPECT_TRUE(b.Logged(problem));
+  EXPECT_EQ(b.shell.title(), b.Dialog().BaseTitle() + "  Template file problem!");
+
+  b.Drop("keyout/newinkkeys.xml");
+  b.Dialog().Tick();
+  EXPECT_EQ(b.StatusResult("statusCVLoopMAN.xml"), "OK");
+  EXPECT_EQ(b.shell.title(), b.Dialog().BaseTitle() + "  Template file problem!")
+      << "a transfer does not hide it";
+
+  // The operator put the template back.
+  b.Drop("commands/Synchronize.xml");
+  b.Dialog().Tick();
+  EXPECT_EQ(b.shell.title(), b.Dialog().BaseTitle());
 }
 
 TEST(MainDialogTest, PeriodicLinkReset) {
