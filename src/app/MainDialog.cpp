@@ -201,6 +201,20 @@ bool MainDialog::RunDiagnostic(const std::string& name) {
   return ok;
 }
 
+bool MainDialog::SaveFile() {
+  std::lock_guard<std::recursive_mutex> lock(loopLock_);
+  if (!profile_.savesReadBackFile) {
+    Log("\"Save File\" is not a command of " + profile_.system, kRed);
+    return false;
+  }
+  const bool saved = driver_.WriteReadBackFile();
+  templateProblem_ = !saved;
+  Log(saved ? "Save File: the keys held were written for the suite" : driver_.ErrorText(),
+      saved ? kGreen : kRed);
+  shell_.SetTitle(IdleTitle());
+  return saved;
+}
+
 void MainDialog::Stop() {
   if (retryingStart_) {
     retryingStart_ = false;
@@ -217,11 +231,8 @@ void MainDialog::Stop() {
 }
 
 void MainDialog::StartTimers() {
-  if (!(profile_.noTimerInDemo && config_.GetDemoMode())) {
-    loop_.SetTimer(profile_.timerId, profile_.periodMs);
-  } else {
-    Log("The job loop of " + profile_.system + " does not run in DemoMode", 4);
-  }
+  // DemoMode runs every system's loop: its console only stands still.
+  loop_.SetTimer(profile_.timerId, profile_.periodMs);
   if (profile_.secondTimerId != 0) loop_.SetTimer(profile_.secondTimerId, 1000);
 }
 
@@ -343,7 +354,7 @@ void MainDialog::WriteJob(const JobFound& job) {
 
 void MainDialog::SynchronizeWithFile(const JobFound& job) {
   loop_.Send(kMsgTransferBusy, 1);
-  Log("Synchronize LOOP MANW with file data from console", kGreen);
+  Log("Synchronize LOOP MANW with file data from console", kGreen, true);
   int result = 0;
   if (!config_.GetDemoMode()) {
     RelaysToConsole();
@@ -366,6 +377,7 @@ void MainDialog::SynchronizeWithFile(const JobFound& job) {
       StartTouchscreen("F10: Save color data to the jobcard!");
   }
   FileSystem::Current().DeleteFile(job.path);
+  Log("end writing", kGreen);
   loop_.Send(kMsgTransferBusy, 0);
 }
 

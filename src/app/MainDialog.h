@@ -75,6 +75,10 @@ class MainDialog {
     return driver_.DiagnosticQuestion(name);
   }
 
+  // "Save File": the read-back file for the suite from the keys the driver holds, without asking
+  // the console. False, logged, when the system has no such command or the template is unusable.
+  bool SaveFile();
+
   // Saves the configuration, with the time of the scan system's newest log as LastDate; false,
   // logged, when the INI file could not be written.
   bool SaveSettings();

@@ -79,15 +79,27 @@ TEST(MainDialogTest, FailedWritesAreNeverReportedOk) {
   }
 }
 
+// Every system's loop runs in DemoMode, on its own timer; only the console stands still.
 TEST(MainDialogTest, DemoModeNeverTouchesTheConsole) {
-  Bench b("MAN LoopLink", 0, true);
-  b.driver->writeResult = 1;  // would fail if it were asked
-  ASSERT_TRUE(b.Dialog().Start());
-  b.Drop("keyout/newinkkeys.xml");
-  b.Dialog().Tick();
-  EXPECT_TRUE(b.driver->written.empty());
-  EXPECT_EQ(b.StatusResult("statusCVLoopMAN.xml"), "OK");
-  EXPECT_EQ(b.shell.title(), "inkbridge - v10.25.11.04 - DEMO");
+  struct Case {
+    const char* system;
+    const char* statusFile;
+  };
+  const Case cases[] = {{"MAN LoopLink", "statusCVLoopMAN.xml"},
+                        {"KBA Ethernet", "statusCVLoopKBANet.xml"},
+                        {"KBA Arcnet", "statusCVLoopKBANet.xml"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.system);
+    Bench b(c.system, 0, true);
+    b.driver->writeResult = 1;  // would fail if it were asked
+    ASSERT_TRUE(b.Dialog().Start());
+    b.Drop("keyout/newinkkeys.xml");
+    b.loop.RunFor(1100);
+    EXPECT_TRUE(b.driver->written.empty());
+    EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "keyout/newinkkeys.xml"));
+    EXPECT_EQ(b.StatusResult(c.statusFile), "OK");
+    EXPECT_EQ(b.shell.title(), "inkbridge - v10.25.11.04 - DEMO");
+  }
 }
 
 // What an inactive preset does to the console is the driver's to decide (loaded for its colours
@@ -357,7 +369,7 @@ TEST(MainDialogTest, TimersOfEachSystem) {
       {"MAN LoopWeb", 0, false, kTimerWebSerial, true},
       {"MAN LoopWeb", 1, false, kTimerWebArcnet, true},
       {"KBA Arcnet", 0, false, kTimerKba, true},
-      {"KBA Ethernet", 0, true, kTimerKba, false},
+      {"KBA Ethernet", 0, true, kTimerKba, true},
       {"Komori", 0, false, kTimerKomori, true},
       {"Shinohara", 0, false, kTimerShinohara, true},
   };
@@ -385,14 +397,48 @@ TEST(MainDialogTest, ManWinSynchronisationFileIsUsedAndDeletedWhateverTheOutcome
     b.driver->writeResult = result;
     ASSERT_TRUE(b.Dialog().Start());
     b.Drop("sync/LoopSynch.xml");
+    b.clock.Advance(1000);  // a log file set aside gets the time in its name
+    const auto logFiles = [&] {
+      return FileSystem::Current().List(b.dir / "Logs", "*logLOOP.html");
+    };
+    const std::size_t filesBefore = logFiles().size();
     b.Dialog().Tick();
     EXPECT_EQ(b.driver->written, std::vector<std::string>{"LoopSynch.xml"});
     EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "sync/LoopSynch.xml"));
-    EXPECT_TRUE(b.Logged("Synchronize LOOP MANW with file data from console"));
+    EXPECT_EQ(logFiles().size(), filesBefore + 1) << "the synchronisation starts a new log file";
+    const auto texts = b.LogTexts();
+    const auto sync = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
+      return t.find("Synchronize LOOP MANW with file data from console") != std::string::npos;
+    });
+    ASSERT_NE(sync, texts.end());
+    EXPECT_NE(std::find(sync, texts.end(), "end writing"), texts.end());
     EXPECT_EQ(b.Logged("Synchronize successful!"), result == 0);
     EXPECT_EQ(b.Logged("console said no"), result != 0);
     EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/statusCVLoopMAN.xml"));
   }
+}
+
+TEST(MainDialogTest, SaveFileWritesTheReadBackFileOnTheManLoopLinkOnly) {
+  struct Case {
+    const char* system;
+    int pressType;
+    bool offered;
+  };
+  const Case cases[] = {{"MAN LoopLink", 0, true},
+                        {"MAN LoopLink", 1, true},
+                        {"Komori", 0, false},
+                        {"KBA Ethernet", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.system) + " " + std::to_string(c.pressType));
+    Bench b(c.system, c.pressType);
+    EXPECT_EQ(b.Dialog().SaveFile(), c.offered);
+    EXPECT_EQ(b.driver->readBackFiles, c.offered ? 1 : 0);
+    EXPECT_EQ(b.driver->reads, 0) << "the console is not asked";
+  }
+  Bench b("MAN LoopLink");
+  b.driver->readBackResult = false;
+  EXPECT_FALSE(b.Dialog().SaveFile());
+  EXPECT_EQ(b.shell.title(), b.Dialog().BaseTitle() + "  Template file problem!");
 }
 
 // Records the switch-box command the companion holds each time the box pauses after a command.
