@@ -24,6 +24,10 @@ struct JobFound {
 // builds the drivers and hands them over behind this interface.
 class ConsoleDriver {
  public:
+  // What the loop shows after the window title while the template of the read-back files cannot
+  // be used.
+  static constexpr const char* kTemplateProblem = "Template file problem!";
+
   virtual ~ConsoleDriver() = default;
 
   // A job file waiting in the exchange folders; presets come before updates.
@@ -36,6 +40,9 @@ class ConsoleDriver {
   virtual bool ReadKeys() = 0;
   // Writes the read-back file for the suite from the template; false when the template is unusable.
   virtual bool WriteReadBackFile() = 0;
+  // Whether the template of the read-back files can be used; false with the file and what is
+  // wrong with it in problem.
+  virtual bool CheckTemplate(std::string& /*problem*/) const { return true; }
   // Opens the link if it is not open yet (dialog start, and Start after a Stop closed it); false
   // when it did not open, with the reason in ErrorText. Opening an open link changes nothing.
   virtual bool OpenLink() { return LinkOpen() || ResetLink(); }

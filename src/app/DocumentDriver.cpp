@@ -5,6 +5,7 @@
 
 #include "documents/FindCommandFile.h"
 #include "documents/InkKeyWriter.h"
+#include "documents/JobReader.h"
 #include "documents/SelectJobFile.h"
 #include "documents/TextFile.h"
 #include "log/LogColour.h"
@@ -106,6 +107,7 @@ bool DocumentDriver::Load(const std::string& path, bool logNotes) {
   }
   // A job that loaded may still carry a note, such as key status set to its default.
   if (logNotes && !loadError.empty()) log_.LogText(loadError, kBlack);
+  loadedJobWrittenMs_ = FileSystem::Current().LastWriteMs(path);
   return true;
 }
 
@@ -150,8 +152,12 @@ void DocumentDriver::PreviewJob(const std::string& path, JobKind /*kind*/) {
 }
 
 void DocumentDriver::ReloadCurrentJob(const std::string& path) {
+  const std::string text = TextFile::ReadWholeFile(path, clock_);
+  if (text.empty() || text == ownCurrentJob_) return;
+  const std::optional<std::int64_t> writtenMs = FileSystem::Current().LastWriteMs(path);
+  if (writtenMs && loadedJobWrittenMs_ && *writtenMs < *loadedJobWrittenMs_) return;
   TakeSettings();
-  job_.LoadSeparationNames(path);
+  JobReader::LoadSeparationNamesFromText(job_, text);
 }
 
 void DocumentDriver::LoadSynchronisedKeys(const std::string& path) {
@@ -188,6 +194,7 @@ bool DocumentDriver::StoreCurrentFiles() {
   const std::optional<std::string> text =
       InkKeyWriter::Build(job_, TextFile::ReadWholeFile(folders_.TemplateFile(), clock_));
   if (!text) return Fail(kTemplateProblem);
+  ownCurrentJob_ = *text;
   for (const std::string& path :
        {folders_.CurrentJobFile(), FileSystem::Join(keysFolder, kCurrentKeysName)}) {
     FileSystem::Current().CreateFolders(FileSystem::Parent(path));
@@ -207,6 +214,14 @@ bool DocumentDriver::WriteReadBackFile() {
     return Fail(kTemplateProblem);
   }
   return true;
+}
+
+bool DocumentDriver::CheckTemplate(std::string& problem) const {
+  const std::string path = folders_.TemplateFile();
+  const std::string reason = InkKeyWriter::TemplateProblem(TextFile::ReadWholeFile(path, clock_));
+  if (reason.empty()) return true;
+  problem = std::string(kTemplateProblem) + " " + path + ": " + reason;
+  return false;
 }
 
 bool DocumentDriver::OpenLink() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -26,8 +28,6 @@ class DocumentDriver final : public ConsoleDriver {
  public:
   static constexpr const char* kCurrentKeysName = "currentkeys.xml";
   static constexpr const char* kReadBackName = "InkKeys.xml";
-  // The loop shows it after the window title when the suite's file could not be written.
-  static constexpr const char* kTemplateProblem = "Template file problem!";
 
   // config, shell, log, clock and languages must outlive the driver.
   DocumentDriver(const LoopConfig& config, AppFolders folders, ConsoleProfile profile,
@@ -44,7 +44,10 @@ class DocumentDriver final : public ConsoleDriver {
   int WriteJob(const std::string& path, JobKind kind) override;
   // As WriteJob, with the side the suite asked for in place of the job file's own.
   int WriteJobForSide(const std::string& path, JobKind kind, int side) override;
-  // Only the separation names: the keys, sweeps and key status stay as they are.
+  // Only the separation names: the keys, sweeps and key status stay as they are. The names of the
+  // job last loaded stay in force against a current-job file that is the one this driver wrote
+  // itself, or that is older than that job: the suite's watcher may bring either back after a
+  // new job was written, and its names belong to the job before.
   void ReloadCurrentJob(const std::string& path) override;
   // The file's keys become both the keys and their second copy; names and flags stay.
   void LoadSynchronisedKeys(const std::string& path) override;
@@ -56,6 +59,7 @@ class DocumentDriver final : public ConsoleDriver {
   // Has the link read the keys, then stores them as the current job and the current keys.
   bool ReadKeys() override;
   bool WriteReadBackFile() override;
+  bool CheckTemplate(std::string& problem) const override;
   bool OpenLink() override;
   bool ResetLink() override;
   void CloseLink() override;
@@ -106,6 +110,10 @@ class DocumentDriver final : public ConsoleDriver {
   LanguageTable& languages_;
   InkKeyJob job_;
   std::string error_;
+  // What ReloadCurrentJob must not take back: the current job as this driver last wrote it, and
+  // when the file of the job last loaded was written.
+  std::string ownCurrentJob_;
+  std::optional<std::int64_t> loadedJobWrittenMs_;
   InkKeyMonitor* monitor_ = nullptr;
 };
 

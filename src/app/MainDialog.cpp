@@ -64,6 +64,11 @@ std::string MainDialog::BaseTitle() const {
   return std::string(kCaption) + titleSuffix_ + (config_.GetDemoMode() ? " - DEMO" : "");
 }
 
+std::string MainDialog::IdleTitle() const {
+  return BaseTitle() +
+         (templateProblem_ ? std::string("  ") + ConsoleDriver::kTemplateProblem : "");
+}
+
 std::int64_t MainDialog::NowSeconds() const {
   return clock_.NowSeconds();
 }
@@ -151,10 +156,11 @@ bool MainDialog::StartLoop(bool quietRepeat) {
   // log and archived, so a job dropped while the bridge was starting can still be found.
   for (const std::string& folder : {config_.GetPathPresetRCV(), config_.GetPathLoopKeysRCV(),
                                     config_.GetPathScanRCV(), config_.GetPathSynchronize()}) {
-    DropWaitingRequests(Folder(folder));
+    DropRequests(Folder(folder), "Waiting request deleted at start");
   }
   ArchiveCopy(LogsFolder(), "Start.xml", "", true, clock_);
   Log("Start LOOP application:", kGreen, true);
+  CheckTemplate();
   StartTimers();
   const bool polled =
       !profile_.pollsColortronicOnly || config_.GetKBAConsoleType() == kKbaColortronic;
@@ -164,15 +170,24 @@ bool MainDialog::StartLoop(bool quietRepeat) {
   return true;
 }
 
-void MainDialog::DropWaitingRequests(const std::string& folder) {
+void MainDialog::CheckTemplate() {
+  // Every read-back is built on the template: the operator hears at once, not at the first scan.
+  std::string problem;
+  templateProblem_ = !driver_.CheckTemplate(problem);
+  if (templateProblem_) {
+    Log(problem, kRed);
+    shell_.ShowMessage("", problem);
+  }
+  shell_.SetTitle(IdleTitle());
+}
+
+void MainDialog::DropRequests(const std::string& folder, const std::string& why) {
   ClearXmlFolderKeeping(
       folder,
       [this](const std::string& name, const std::string& path) {
         ArchiveCopy(LogsFolder(), name, path, false, clock_);
       },
-      [this](const std::string& path) {
-        Log("Waiting request deleted at start (archived in Logs): " + path, kRed);
-      });
+      [this, why](const std::string& path) { Log(why + " (archived in Logs): " + path, kRed); });
 }
 
 bool MainDialog::RunDiagnostic(const std::string& name) {
@@ -184,6 +199,20 @@ bool MainDialog::RunDiagnostic(const std::string& name) {
   Log(name + ": " + result, ok ? kGreen : kRed);
   shell_.ShowMessage(name, result);
   return ok;
+}
+
+bool MainDialog::SaveFile() {
+  std::lock_guard<std::recursive_mutex> lock(loopLock_);
+  if (!profile_.savesReadBackFile) {
+    Log("\"Save File\" is not a command of " + profile_.system, kRed);
+    return false;
+  }
+  const bool saved = driver_.WriteReadBackFile();
+  templateProblem_ = !saved;
+  Log(saved ? "Save File: the keys held were written for the suite" : driver_.ErrorText(),
+      saved ? kGreen : kRed);
+  shell_.SetTitle(IdleTitle());
+  return saved;
 }
 
 void MainDialog::Stop() {
@@ -202,11 +231,8 @@ void MainDialog::Stop() {
 }
 
 void MainDialog::StartTimers() {
-  if (!(profile_.noTimerInDemo && config_.GetDemoMode())) {
-    loop_.SetTimer(profile_.timerId, profile_.periodMs);
-  } else {
-    Log("The job loop of " + profile_.system + " does not run in DemoMode", 4);
-  }
+  // DemoMode runs every system's loop: its console only stands still.
+  loop_.SetTimer(profile_.timerId, profile_.periodMs);
   if (profile_.secondTimerId != 0) loop_.SetTimer(profile_.secondTimerId, 1000);
 }
 
@@ -321,14 +347,14 @@ void MainDialog::WriteJob(const JobFound& job) {
 
   if (profile_.komori && running_) loop_.SetTimer(profile_.timerId, profile_.periodMs);
   if (profile_.notifyDuringTransfer) shell_.CloseNotification();
-  shell_.SetTitle(BaseTitle());
+  shell_.SetTitle(IdleTitle());
   Log(profile_.writeStop, kGreen);
   loop_.Send(kMsgTransferBusy, 0);
 }
 
 void MainDialog::SynchronizeWithFile(const JobFound& job) {
   loop_.Send(kMsgTransferBusy, 1);
-  Log("Synchronize LOOP MANW with file data from console", kGreen);
+  Log("Synchronize LOOP MANW with file data from console", kGreen, true);
   int result = 0;
   if (!config_.GetDemoMode()) {
     RelaysToConsole();
@@ -351,6 +377,7 @@ void MainDialog::SynchronizeWithFile(const JobFound& job) {
       StartTouchscreen("F10: Save color data to the jobcard!");
   }
   FileSystem::Current().DeleteFile(job.path);
+  Log("end writing", kGreen);
   loop_.Send(kMsgTransferBusy, 0);
 }
 
@@ -392,29 +419,33 @@ void MainDialog::AnswerReadBack(bool isSynchronize) {
   const bool read = driver_.ReadKeys();
   RelaysToRest();
 
+  bool answered = read;
   if (read) {
     lastTransferTime_ = NowSeconds();
-    if (!driver_.WriteReadBackFile()) {
-      shell_.SetTitle(BaseTitle() + "  Template file problem!");
+    answered = driver_.WriteReadBackFile();
+    templateProblem_ = !answered;
+    if (!answered) {
+      shell_.SetTitle(BaseTitle() + "  " + ConsoleDriver::kTemplateProblem);
       clock_.SleepMs(kTemplateProblemPauseMs);
-      shell_.SetTitle(BaseTitle());
     }
+  }
+  if (answered) {
     if (isSynchronize) {
       FileSystem::Current().DeleteFile(SynchronizeFile());
     } else {
       MoveScanRequestOn();
     }
   } else {
-    // A failed read is never passed on as an answer: the request goes, so the suite asks again,
-    // and the keys it holds stay the last ones really read.
+    // A failed read is never passed on as an answer: the suite is told in the status file, the
+    // request goes (archived), and the keys it holds stay the last ones really read.
     Log(driver_.ErrorText().empty() ? "Reading from the console failed" : driver_.ErrorText(),
         kRed);
-    ClearFolder(Folder(config_.GetPathScanRCV()), true);
+    DropRequests(Folder(config_.GetPathScanRCV()), "Request not answered: the read failed");
     if (isSynchronize) FileSystem::Current().DeleteFile(SynchronizeFile());
-    ReportRestartRequest();
+    ReportReadFailure();
   }
 
-  shell_.SetTitle(BaseTitle());
+  shell_.SetTitle(IdleTitle());
   Log(profile_.readStop, kGreen);
   loop_.Send(kMsgTransferBusy, 0);
 }
@@ -448,6 +479,14 @@ void MainDialog::ResetLinkWhenDue() {
   lastSerialResetTime_ = now;
   Log(profile_.resetText, kBlack);
   if (!config_.GetDemoMode() && !driver_.ResetLink()) Log(driver_.ErrorText(), kRed);
+}
+
+void MainDialog::ReportReadFailure() {
+  StatusOutcome outcome;
+  outcome.synchronisationFailed = true;
+  outcome.restartText = driver_.RestartRequest();
+  StatusFile::WriteNamed(Folder(config_.GetPathCommands()), profile_.statusFileName, outcome,
+                         clock_);
 }
 
 void MainDialog::ReportRestartRequest() {

@@ -75,12 +75,19 @@ class MainDialog {
     return driver_.DiagnosticQuestion(name);
   }
 
+  // "Save File": the read-back file for the suite from the keys the driver holds, without asking
+  // the console. False, logged, when the system has no such command or the template is unusable.
+  bool SaveFile();
+
   // Saves the configuration, with the time of the scan system's newest log as LastDate; false,
   // logged, when the INI file could not be written.
   bool SaveSettings();
 
   // The base window title: caption, version, " - DEMO" in DemoMode.
   std::string BaseTitle() const;
+  // The title between two activities: the base title, with "Template file problem!" after it
+  // while the template of the read-back files cannot be used.
+  std::string IdleTitle() const;
   const SystemProfile& profile() const { return profile_; }
   std::int64_t lastTransferTime() const { return lastTransferTime_; }
 
@@ -115,6 +122,11 @@ class MainDialog {
   void ReturnRelaysToRest();
   // The console asked the suite to restart the connection: the status file says so.
   void ReportRestartRequest();
+  // A read-back that gave the suite no keys: the status file says "Synch Failed", or the restart
+  // the console asks for.
+  void ReportReadFailure();
+  // Start: a template that cannot be used is named in the log, shown and kept in the title.
+  void CheckTemplate();
   // The poll of a console between transfers (KBA Colortronic, System 95).
   void OnConsolePoll();
   // Around each console exchange, unless the box is not used (always in DemoMode).
@@ -126,8 +138,8 @@ class MainDialog {
   // is kept quiet when quietRepeat is set.
   bool StartLoop(bool quietRepeat);
   void Refuse(const std::string& reason, bool quietRepeat);
-  // Deletes the requests waiting in folder, logging and archiving each first.
-  void DropWaitingRequests(const std::string& folder);
+  // Deletes the requests in folder, archiving each first and logging why with its path.
+  void DropRequests(const std::string& folder, const std::string& why);
 
   // What the watchers ask for (MainDialogMessages.cpp).
   void RegisterMessageHandlers();
@@ -170,6 +182,7 @@ class MainDialog {
   bool running_ = false;
   bool busy_ = false;
   bool retryingStart_ = false;
+  bool templateProblem_ = false;
   std::string lastRefusal_;
   std::int64_t lastTransferTime_ = 0;
   std::int64_t lastSerialResetTime_ = 0;

@@ -107,7 +107,7 @@ void MainDialog::TransferKomoriUpdate(const KomoriCommand& command) {
                           config_.GetOptimizedTransfer(), result == 0, command.side, clock_);
 
   if (running_) loop_.SetTimer(profile_.timerId, profile_.periodMs);
-  shell_.SetTitle(BaseTitle());
+  shell_.SetTitle(IdleTitle());
   Log(profile_.writeStop, kGreen);
   loop_.Send(kMsgTransferBusy, 0);
 }
@@ -221,9 +221,9 @@ void MainDialog::ReadForSynchronisation(bool komori) {
   } else {
     Log(driver_.ErrorText().empty() ? "Reading from the console failed" : driver_.ErrorText(),
         kRed);
-    ReportRestartRequest();
+    ReportReadFailure();
   }
-  shell_.SetTitle(BaseTitle());
+  shell_.SetTitle(IdleTitle());
   Log(profile_.readStop, kGreen);
   loop_.Send(kMsgTransferBusy, 0);
 }

@@ -24,8 +24,6 @@ struct SystemProfile {
   std::int64_t periodMs = 1000;
   // A second timer the system keeps (System 95: the ARCNET keep-alive counter); 0 for none.
   unsigned secondTimerId = 0;
-  // The job timer stays off in DemoMode (the KBA systems).
-  bool noTimerInDemo = false;
 
   std::string writePresetStart;  // "Start LOOP Writing preset file data to the console"
   std::string writeUpdateStart;
@@ -42,6 +40,10 @@ struct SystemProfile {
   bool komori = false;
   // MAN WIN: the relays of both links go to rest at Stop.
   bool secondRelayPort = false;
+  // MAN LoopLink (both consoles): the relay of the second link is set back at shutdown too.
+  bool secondRelayAtShutdown = false;
+  // MAN LoopLink: the operator's "Save File" writes the read-back file from the keys held.
+  bool savesReadBackFile = false;
   // The MAN WIN console sits in the line between two stations: Stop leaves its ports open, so
   // the stations go on talking through the bridge while the loop is stopped.
   bool keepsLinkOnStop = false;

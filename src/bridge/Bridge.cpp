@@ -139,7 +139,7 @@ void Bridge::Close() {
   watcher_.Stop();
   scanWatcher_.Stop();
   pipe_.Stop();
-  switchBox_->Shutdown(dialog_->profile().secondRelayPort);
+  switchBox_->Shutdown(dialog_->profile().secondRelayAtShutdown);
 }
 
 }  // namespace inkbridge

@@ -25,6 +25,8 @@ constexpr std::string_view kManStatus = "statusCVLoopMAN.xml";
 SystemProfile ManRciLoop() {
   SystemProfile p = SystemProfile::Named(PressSystem::kManLoopLink, kTimerManRci, "", kManStatus);
   p.resetText = "reset time set";
+  p.secondRelayAtShutdown = true;
+  p.savesReadBackFile = true;
   p.measurementSync = MeasurementSync::kRead;
   return p;
 }
@@ -34,6 +36,8 @@ SystemProfile ManWinLoop() {
       SystemProfile::Named(PressSystem::kManLoopLink, kTimerManWindows, "MANW", kManStatus);
   p.resetText = "resetw time set";
   p.secondRelayPort = true;
+  p.secondRelayAtShutdown = true;
+  p.savesReadBackFile = true;
   p.keepsLinkOnStop = true;
   p.measurementSync = MeasurementSync::kRead;
   p.takesSynchronisedKeys = true;
@@ -64,7 +68,6 @@ SystemProfile System95Loop() {
 template <const std::string_view& system>
 SystemProfile KbaLoop() {
   SystemProfile p = SystemProfile::Named(system, kTimerKba, "KBA", "statusCVLoopKBANet.xml");
-  p.noTimerInDemo = true;
   p.measurementSync = MeasurementSync::kRead;
   p.startsWithoutLink = true;
   p.consolePollMessage = kMsgKbaPoll;

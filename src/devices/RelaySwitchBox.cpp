@@ -111,6 +111,9 @@ bool RelaySwitchBox::CompanionRuns() {
 bool RelaySwitchBox::EnsureCompanionRuns() {
   if (!InUse()) return false;
   if (CompanionRuns()) return true;
+  if (companionUnavailable_) return false;
+  // Whatever the reason, it holds for the rest of the exchange: said once, not tried again.
+  companionUnavailable_ = true;
   if (settings_.companionPath.empty()) {
     LogLine(log_, 1, "Switch box program: no safe path to start it from");
     return false;
@@ -127,7 +130,10 @@ bool RelaySwitchBox::EnsureCompanionRuns() {
     int pid = processes_.Launch(settings_.companionPath,
                                 {settings_.ip, std::string(kCompanionMode)}, reason);
     if (pid > 0) launchedPid_ = pid;
-    if (CompanionRuns()) return true;
+    if (CompanionRuns()) {
+      companionUnavailable_ = false;
+      return true;
+    }
   }
   LogLine(log_, 1, "Switch box program not started: " + (reason.empty() ? settings_.companionPath : reason));
   return false;
@@ -142,8 +148,8 @@ int RelaySwitchBox::Send(std::string_view command) {
     written = TextFile::WriteFileViaTemp(
         FileSystem::Join(settings_.commandFolder, kCommandFileName), CommandFileText(command));
   }
-  // The companion polls for the file; no answer comes back.
-  clock_.SleepMs(kSendPauseMs);
+  // The companion polls for the file; no answer comes back. Without a companion nobody reads it.
+  if (running) clock_.SleepMs(kSendPauseMs);
   if (written != 1) {
     LogLine(log_, 1, "Switch box command not written: " + std::string(command));
     return 0;
@@ -162,13 +168,20 @@ int RelaySwitchBox::SetRelayMode(int mode, int port) {
 void RelaySwitchBox::Start() {
   if (!InUse()) return;
   companionStarted_ = EnsureCompanionRuns();
+  EndExchange();
 }
 
 void RelaySwitchBox::Shutdown(bool secondPort) {
   if (!InUse()) return;
   SetRelayMode(0, 1);
   if (secondPort) SetRelayMode(0, 2);
+  EndExchange();
   EndCompanion();
+}
+
+void RelaySwitchBox::EndExchange() {
+  // The next exchange tries the companion again: it may have been installed meanwhile.
+  companionUnavailable_ = false;
 }
 
 void RelaySwitchBox::EndCompanion() {
@@ -199,6 +212,7 @@ int RelaySwitchBox::SwitchToConsole() {
 int RelaySwitchBox::SwitchToRest(bool secondPort) {
   int first = SetRelayPosition(1, 1);
   int second = secondPort ? SetRelayPosition(1, 2) : 1;
+  EndExchange();
   return first == 1 && second == 1 ? 1 : 0;
 }
 
@@ -210,7 +224,8 @@ int RelaySwitchBox::ConnectForSynchronisation() {
     if (attempt > 0) clock_.SleepMs(kPositionPauseMs);
     result = SetRelayPosition(0, 1);
     LogLine(log_, 0, ResultLine(result));
-    if (result == 1) break;
+    // Another attempt cannot bring a companion that could not be started.
+    if (result == 1 || companionUnavailable_) break;
   }
   return result;
 }
@@ -224,8 +239,9 @@ int RelaySwitchBox::ReturnToRest(bool secondPort) {
     result = SetRelayPosition(1, 1);
     LogLine(log_, 0, ResultLine(result));
     if (secondPort) LogLine(log_, 0, ResultLine(SetRelayPosition(1, 2)));
-    if (result == 1) break;
+    if (result == 1 || companionUnavailable_) break;
   }
+  EndExchange();
   return result;
 }
 

@@ -66,7 +66,8 @@ class RelaySwitchBox final : public SwitchBox {
   bool companionStarted() const { return companionStarted_; }
 
   // Starts the companion with the arguments Switchbox_IP and "8" unless it runs already, up to four
-  // attempts one second apart. True when it runs.
+  // attempts one second apart. True when it runs. Once it could not be started, the rest of the
+  // exchange (until the relays are back at rest) neither tries nor logs again.
   bool EnsureCompanionRuns();
 
   // port 1 is the console link's relay (Switchbox_RelayPort1), port 2 the second link's.
@@ -74,7 +75,7 @@ class RelaySwitchBox final : public SwitchBox {
   // 0 when the command file could not be written or the companion does not run.
   int SetRelayPosition(int position, int port) override;
   int SetRelayMode(int mode, int port);
-  // Writes the command file (replacing the last one) and gives the companion 500 ms.
+  // Writes the command file (replacing the last one) and gives a running companion 500 ms.
   int Send(std::string_view command);
 
   // Dialog start: make sure the companion runs.
@@ -85,17 +86,19 @@ class RelaySwitchBox final : public SwitchBox {
   // Around a console access: both relays to position 0, and back to 1. 1 when both succeeded.
   int SwitchToConsole() override;
   int SwitchToRest(bool secondPort) override;
-  // Komori synchronisation: port 1 to position 0, up to five attempts 100 ms apart, logging
-  // "pos on 3" and "pos res %d". Returns the last result.
+  // Komori synchronisation: port 1 to position 0, up to five attempts 100 ms apart (one when the
+  // companion cannot be started), logging "pos on 3" and "pos res %d". Returns the last result.
   int ConnectForSynchronisation() override;
   // The switch-box return timer: port 1 (and port 2 when secondPort) to position 1, up to five
-  // attempts 100 ms apart, logging "pos off" and "pos res %d". Returns port 1's last result.
+  // attempts 100 ms apart (one when the companion cannot be started), logging "pos off" and
+  // "pos res %d". Returns port 1's last result. It ends the exchange, as SwitchToRest does.
   int ReturnToRest(bool secondPort) override;
 
  private:
   int RelayPortOf(int port) const;
   bool CompanionRuns();
   void EndCompanion();
+  void EndExchange();
 
   SwitchBoxSettings settings_;
   ProcessLauncher& processes_;
@@ -103,6 +106,8 @@ class RelaySwitchBox final : public SwitchBox {
   LogSink log_;
   int launchedPid_ = -1;
   bool companionStarted_ = false;
+  // The companion could not be started in this exchange.
+  bool companionUnavailable_ = false;
 };
 
 }  // namespace inkbridge

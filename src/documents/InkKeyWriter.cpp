@@ -47,15 +47,37 @@ std::string ZoneText(const InkKeyJob& job, const InkUnit& unit, bool reverse) {
   return text;
 }
 
-}  // namespace
-
-std::optional<std::string> InkKeyWriter::Build(const InkKeyJob& job, std::string templateText) {
+// The template's tree and its sheet partition; null, with what is wrong in problem, when the
+// template cannot be used.
+XmlNode* LoadTemplate(std::string& templateText, XmlNode& root, std::string& problem) {
   std::replace(templateText.begin(), templateText.end(), '\r', ' ');
   std::replace(templateText.begin(), templateText.end(), '\n', ' ');
-  if (templateText.empty()) return std::nullopt;
-  XmlNode root;
-  if (!root.Load(templateText, XmlParseOptions::Default())) return std::nullopt;
+  if (templateText.empty()) {
+    problem = "the file is missing or empty";
+    return nullptr;
+  }
+  if (!root.Load(templateText, XmlParseOptions::Default())) {
+    problem = "the file is not well-formed XML";
+    return nullptr;
+  }
   XmlNode* sheet = root.FindDescendantWithAttribute("InkZoneProfile", "SheetName", "S1", 0);
+  if (sheet == nullptr) problem = "the file has no InkZoneProfile with SheetName \"S1\"";
+  return sheet;
+}
+
+}  // namespace
+
+std::string InkKeyWriter::TemplateProblem(std::string templateText) {
+  XmlNode root;
+  std::string problem;
+  LoadTemplate(templateText, root, problem);
+  return problem;
+}
+
+std::optional<std::string> InkKeyWriter::Build(const InkKeyJob& job, std::string templateText) {
+  XmlNode root;
+  std::string problem;
+  XmlNode* sheet = LoadTemplate(templateText, root, problem);
   if (sheet == nullptr) return std::nullopt;
 
   const JobSettings& settings = job.settings();

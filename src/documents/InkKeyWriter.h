@@ -22,6 +22,8 @@ class InkKeyWriter {
   // partition ("InkZoneProfile" with SheetName "S1") and the previews to its sheet preview.
   // nullopt when the template is empty, does not load or has no sheet partition.
   static std::optional<std::string> Build(const InkKeyJob& job, std::string templateText);
+  // What makes the template unusable for Build, in words for the operator; empty when it is fine.
+  static std::string TemplateProblem(std::string templateText);
 };
 
 }  // namespace inkbridge

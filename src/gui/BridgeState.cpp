@@ -19,6 +19,7 @@ BridgeState BridgeState::Take(BridgeSession& session) {
   state.logPath = app.log().LogPath();
   MainDialog& dialog = session.dialog();
   state.running = dialog.running();
+  state.saveFile = dialog.profile().savesReadBackFile;
   for (const std::string& name : dialog.Diagnostics()) {
     state.diagnostics.push_back({name, dialog.DiagnosticQuestion(name)});
   }

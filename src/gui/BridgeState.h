@@ -28,6 +28,7 @@ struct BridgeState {
   AppFolders folders;
   std::string logPath;
   bool running = false;
+  bool saveFile = false;  // the system offers "Save File"
   std::vector<DiagnosticCommand> diagnostics;
 
   // Loop thread.

@@ -18,6 +18,7 @@ LoopPage::LoopPage(QWidget* parent)
       start_(new QPushButton("Start", this)),
       stop_(new QPushButton("Stop", this)),
       hide_(new QPushButton(this)),
+      saveFile_(new QPushButton("Save File", this)),
       diagnostics_(new QGroupBox("Console commands", this)),
       noDiagnostics_(new QLabel("This console offers no commands.", diagnostics_)),
       messages_(new QListWidget(this)) {
@@ -29,6 +30,7 @@ LoopPage::LoopPage(QWidget* parent)
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(start_);
   buttons->addWidget(stop_);
+  buttons->addWidget(saveFile_);
   buttons->addStretch(1);
   buttons->addWidget(hide_);
 
@@ -46,6 +48,8 @@ LoopPage::LoopPage(QWidget* parent)
   connect(start_, &QPushButton::clicked, this, &LoopPage::startRequested);
   connect(stop_, &QPushButton::clicked, this, &LoopPage::stopRequested);
   connect(hide_, &QPushButton::clicked, this, &LoopPage::hideRequested);
+  connect(saveFile_, &QPushButton::clicked, this, &LoopPage::saveFileRequested);
+  SetSaveFileOffered(false);
   SetLoopState(false, false);
 }
 
@@ -56,6 +60,7 @@ void LoopPage::ApplyTexts(const LanguageTable& languages) {
 void LoopPage::SetLoopState(bool connected, bool running) {
   start_->setEnabled(connected && !running);
   stop_->setEnabled(connected && running);
+  saveFile_->setEnabled(connected);
   for (QPushButton* button : diagnosticButtons_) button->setEnabled(connected);
   if (!connected) {
     state_->setText("The bridge is not running");
@@ -63,6 +68,10 @@ void LoopPage::SetLoopState(bool connected, bool running) {
     state_->setText(running ? "Loop running" : "Loop stopped");
   }
   state_->setStyleSheet(running ? "color: #1a7f37" : "color: #9a6700");
+}
+
+void LoopPage::SetSaveFileOffered(bool offered) {
+  saveFile_->setVisible(offered);
 }
 
 void LoopPage::SetDiagnostics(const std::vector<DiagnosticCommand>& commands) {

@@ -24,12 +24,15 @@ class LoopPage : public QWidget {
   // connected: a bridge runs at all (before it does, and after it ended, nothing can be started).
   void SetLoopState(bool connected, bool running);
   void SetDiagnostics(const std::vector<DiagnosticCommand>& commands);
+  // Shows "Save File" only where the system has the command.
+  void SetSaveFileOffered(bool offered);
   void SetDiagnosticRunning(const QString& name, bool running);
   void AddMessage(const QString& caption, const QString& text);
 
   QPushButton* startButton() const { return start_; }
   QPushButton* stopButton() const { return stop_; }
   QPushButton* hideButton() const { return hide_; }
+  QPushButton* saveFileButton() const { return saveFile_; }
   QListWidget* messages() const { return messages_; }
   const std::vector<QPushButton*>& diagnosticButtons() const { return diagnosticButtons_; }
 
@@ -37,6 +40,7 @@ class LoopPage : public QWidget {
   void startRequested();
   void stopRequested();
   void hideRequested();
+  void saveFileRequested();
   void diagnosticRequested(const DiagnosticCommand& command);
 
  private:
@@ -44,6 +48,7 @@ class LoopPage : public QWidget {
   QPushButton* start_;
   QPushButton* stop_;
   QPushButton* hide_;
+  QPushButton* saveFile_;
   QGroupBox* diagnostics_;
   QLabel* noDiagnostics_;
   std::vector<QPushButton*> diagnosticButtons_;

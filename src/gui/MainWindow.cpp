@@ -58,6 +58,7 @@ MainWindow::MainWindow(QtShell& shell, LoopHandle& handle, LanguageTable& langua
   connect(loopPage_, &LoopPage::stopRequested, this, &MainWindow::StopLoop);
   connect(loopPage_, &LoopPage::hideRequested, this, &MainWindow::HideWindow);
   connect(loopPage_, &LoopPage::diagnosticRequested, this, &MainWindow::RunDiagnostic);
+  connect(loopPage_, &LoopPage::saveFileRequested, this, &MainWindow::SaveFile);
   connect(settingsPage_, &SettingsPage::acceptRequested, this, &MainWindow::Accept);
   connect(settingsPage_, &SettingsPage::problem, this,
           [this](const QString& text) { ShowMessage("Settings", text); });
@@ -121,6 +122,7 @@ void MainWindow::ShowState(const BridgeState& state) {
   ApplyTexts();
   settingsPage_->Fill(state);
   loopPage_->SetDiagnostics(state.diagnostics);
+  loopPage_->SetSaveFileOffered(state.saveFile);
   logView_->Follow(state.logPath);
   SetRunning(state.running);
   ++statesShown_;
@@ -199,6 +201,16 @@ void MainWindow::RunDiagnostic(const DiagnosticCommand& command) {
         Qt::QueuedConnection);
   });
   if (!posted) loopPage_->SetDiagnosticRunning(name, false);
+}
+
+void MainWindow::SaveFile() {
+  // The file is written on the loop thread, between two ticks; its outcome goes to the log and,
+  // when the template is the trouble, to the title.
+  handle_.Post([this](BridgeSession& session) {
+    const bool ok = session.dialog().SaveFile();
+    QMetaObject::invokeMethod(
+        this, [this, ok] { emit saveFileDone(ok); }, Qt::QueuedConnection);
+  });
 }
 
 void MainWindow::ShowMessage(const QString& caption, const QString& text) {

@@ -45,6 +45,7 @@ class MainWindow : public QWidget {
   void ShowWindow();
   void Accept(const SettingsValues& values);
   void RunDiagnostic(const DiagnosticCommand& command);
+  void SaveFile();
 
   QTabWidget* tabs() const { return tabs_; }
   LoopPage* loopPage() const { return loopPage_; }
@@ -69,6 +70,7 @@ class MainWindow : public QWidget {
   void stateShown();
   void acceptDone(bool accepted);
   void diagnosticDone(const QString& name, bool ok);
+  void saveFileDone(bool ok);
 
  protected:
   void changeEvent(QEvent* event) override;

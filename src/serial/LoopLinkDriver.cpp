@@ -270,9 +270,18 @@ int LoopLinkDriver::WriteJob(InkKeyJob& job, JobKind /*kind*/, std::string& erro
     log_.LogText(error, kRed);
     return kWriteFailed;
   }
+  const int units = std::min<int>(config_.GetUnits(), static_cast<int>(job.units.size()));
+  bool anyUnit = false;
+  for (int u = 0; u < units && !anyUnit; ++u) anyUnit = HasSomethingToSend(job, u);
+  if (!anyUnit) {
+    // A file with no side partition (cut short, or no job at all), or one whose units are all
+    // switched off: nothing would reach the press, and the suite must not hear "OK".
+    error = "the job has no unit to transfer";
+    log_.LogText(error, kBlack);
+    return kNotTransferred;
+  }
   port_.Purge();
   const int keyCount = config_.GetInkKeys();
-  const int units = std::min<int>(config_.GetUnits(), static_cast<int>(job.units.size()));
   // Shared by the units of one write: a console that lost one announce gets one retry less later.
   int retryBudget = kRetryBudget;
   std::vector<int> skipped;

@@ -42,6 +42,7 @@ class LoopLinkDriver final : public ConsoleProtocol {
  public:
   static constexpr int kWriteDone = 0;
   static constexpr int kWriteFailed = 1;
+  static constexpr int kNotTransferred = 2;
   static constexpr std::size_t kAnswerBufferSize = 1000;
   static constexpr std::size_t kReadChunk = 999;
 

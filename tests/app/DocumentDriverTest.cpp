@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -433,6 +435,46 @@ TEST_F(DocumentDriverTest, ReloadCurrentJobTakesOverOnlyTheNames) {
   EXPECT_EQ(driver.job().units[0].separationName, "Orange");
 }
 
+// The watcher's reload of the current-job file may come at any time after the file changed: after
+// a read the driver wrote it itself, and by then a new job may have been written. Only a file the
+// suite wrote after the job last loaded brings names of its own.
+TEST_F(DocumentDriverTest, ReloadKeepsTheNamesOfTheJobWrittenSince) {
+  using namespace std::chrono_literals;
+  DocumentDriver& driver = Driver();
+  ASSERT_EQ(driver.WriteJob(PutJob("x/preset/first.xml"), JobKind::kPreset), 0);
+  link().pressKeys = {{250}, {125}, {25}, {0}};
+  ASSERT_TRUE(driver.ReadKeys()) << driver.ErrorText();  // currentjob.xml: Black, Cyan, ...
+
+  const std::string next = setup.Put(
+      "x/preset/next.xml", JobXml(JobSide({{"Orange", "0.5"}, {"Green", "0.5"}}),
+                                  JobSide(std::vector<JobSeparation>{{"Violet", "0.5"}})));
+  const auto nextWritten = std::filesystem::file_time_type::clock::now() - 60s;
+  std::filesystem::last_write_time(next, nextWritten);
+  ASSERT_EQ(driver.WriteJob(next, JobKind::kPreset), 0);
+  const std::vector<std::string> nextNames = {"Orange", "Green", "Violet"};
+  auto names = [&] {
+    std::vector<std::string> got;
+    for (int u = 0; u < 3; ++u) got.push_back(driver.job().units[u].separationName);
+    return got;
+  };
+
+  const std::string currentJob = setup.folders.CurrentJobFile();
+  driver.ReloadCurrentJob(currentJob);
+  EXPECT_EQ(names(), nextNames) << "the file the driver wrote itself";
+
+  setup.Put("appdata/NR/Test/currentjob/currentjob.xml",
+            JobXml(JobSide({{"Red", "0.1"}, {"Blue", "0.1"}}),
+                   JobSide(std::vector<JobSeparation>{{"Gold", "0.1"}})));
+  std::filesystem::last_write_time(currentJob, nextWritten - 10s);
+  driver.ReloadCurrentJob(currentJob);
+  EXPECT_EQ(names(), nextNames) << "a file of the suite older than the job";
+
+  std::filesystem::last_write_time(currentJob, nextWritten + 10s);
+  driver.ReloadCurrentJob(currentJob);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Red", "Blue", "Gold"}))
+      << "the suite's file written after the job";
+}
+
 TEST_F(DocumentDriverTest, LoadSynchronisedKeysSetsBothCopiesOfTheKeys) {
   DocumentDriver& driver = Driver(Profile(JobVariant::ManWin(), SelectionVariant::ManWin()));
   const std::string keys = setup.Put(
@@ -500,7 +542,7 @@ TEST_F(DocumentDriverTest, ReadKeysFailures) {
   link().readResult = true;
   FileSystem::Current().DeleteFile(setup.folders.TemplateFile());
   EXPECT_FALSE(driver.ReadKeys());
-  EXPECT_EQ(driver.ErrorText(), DocumentDriver::kTemplateProblem);
+  EXPECT_EQ(driver.ErrorText(), ConsoleDriver::kTemplateProblem);
 
   setup.config.SetPathCurrentJob("");
   EXPECT_FALSE(driver.ReadKeys());
@@ -526,7 +568,35 @@ TEST_F(DocumentDriverTest, WriteReadBackFileWritesInkKeysAndItsArchiveCopy) {
 
   FileSystem::Current().WriteBytes(setup.folders.TemplateFile(), "<JDF><Broken");
   EXPECT_FALSE(driver.WriteReadBackFile());
-  EXPECT_EQ(driver.ErrorText(), DocumentDriver::kTemplateProblem);
+  EXPECT_EQ(driver.ErrorText(), ConsoleDriver::kTemplateProblem);
+}
+
+TEST_F(DocumentDriverTest, CheckTemplateNamesTheFileAndWhatIsWrongWithIt) {
+  struct Case {
+    std::optional<std::string> text;  // nullopt: no file
+    const char* problem;              // empty: usable
+  };
+  const std::string shipped =
+      FileSystem::Current().ReadBytes(setup.folders.TemplateFile()).value_or("");
+  const Case cases[] = {
+      {shipped, ""},
+      {std::nullopt, "missing or empty"},
+      {"", "missing or empty"},
+      {"<JDF><A></B></JDF>", "not well-formed"},
+      {"<JDF><InkZoneProfile SheetName=\"S2\"/></JDF>", "SheetName \"S1\""},
+  };
+  DocumentDriver& driver = Driver();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.value_or("<no file>"));
+    FileSystem::Current().DeleteFile(setup.folders.TemplateFile());
+    if (c.text) setup.Put("app/Templates/CVL_template.XML", *c.text);
+    std::string problem;
+    EXPECT_EQ(driver.CheckTemplate(problem), *c.problem == '\0');
+    if (*c.problem == '\0') continue;
+    EXPECT_EQ(problem.rfind("Template file problem! " + setup.folders.TemplateFile() + ": ", 0), 0u)
+        << problem;
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+  }
 }
 
 TEST_F(DocumentDriverTest, KeysTheConsoleSentOnItsOwnReachTheSuiteOnceThePressIsComplete) {

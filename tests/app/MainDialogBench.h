@@ -61,7 +61,11 @@ class FakeDriver final : public ConsoleDriver {
   }
   bool WriteReadBackFile() override {
     ++readBackFiles;
-    return true;
+    return readBackResult;
+  }
+  bool CheckTemplate(std::string& problem) const override {
+    problem = templateProblem;
+    return templateProblem.empty();
   }
   bool ResetLink() override {
     ++resets;
@@ -90,6 +94,8 @@ class FakeDriver final : public ConsoleDriver {
   bool offerInactivePresets = false;
   int writeResult = 0;
   bool readResult = true;
+  bool readBackResult = true;   // false: the template of the read-back file is unusable
+  std::string templateProblem;  // what CheckTemplate finds; empty: nothing
   bool linkOpen = true;
   bool busyWhileWriting = false;
   bool busyWhileReading = false;

@@ -39,13 +39,13 @@ TEST(MainDialogKbaTest, AFailedReadOfAGoneConsoleLeavesARestartStatusAndTheLoopR
   EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/Synchronize.xml"));
   EXPECT_TRUE(b.Dialog().running());
 
-  // A read that fails for another reason says nothing to the suite.
-  Bench quiet("KBA Arcnet");
-  quiet.driver->readResult = false;
-  ASSERT_TRUE(quiet.Dialog().Start());
-  quiet.Drop("commands/Synchronize.xml", "my");
-  quiet.Dialog().Tick();
-  EXPECT_FALSE(FileSystem::Current().Exists(quiet.dir / "commands/statusCVLoopKBANet.xml"));
+  // A read that fails for another reason is answered as a failed synchronisation.
+  Bench other("KBA Arcnet");
+  other.driver->readResult = false;
+  ASSERT_TRUE(other.Dialog().Start());
+  other.Drop("commands/Synchronize.xml", "my");
+  other.Dialog().Tick();
+  EXPECT_EQ(other.StatusResult("statusCVLoopKBANet.xml"), "Synch Failed");
 }
 
 TEST(MainDialogKbaTest, ThePollReachesTheConsoleOnlyWhileTheLoopRunsAndNoTransferDoes) {

@@ -79,15 +79,27 @@ TEST(MainDialogTest, FailedWritesAreNeverReportedOk) {
   }
 }
 
+// Every system's loop runs in DemoMode, on its own timer; only the console stands still.
 TEST(MainDialogTest, DemoModeNeverTouchesTheConsole) {
-  Bench b("MAN LoopLink", 0, true);
-  b.driver->writeResult = 1;  // would fail if it were asked
-  ASSERT_TRUE(b.Dialog().Start());
-  b.Drop("keyout/newinkkeys.xml");
-  b.Dialog().Tick();
-  EXPECT_TRUE(b.driver->written.empty());
-  EXPECT_EQ(b.StatusResult("statusCVLoopMAN.xml"), "OK");
-  EXPECT_EQ(b.shell.title(), "inkbridge - v10.25.11.04 - DEMO");
+  struct Case {
+    const char* system;
+    const char* statusFile;
+  };
+  const Case cases[] = {{"MAN LoopLink", "statusCVLoopMAN.xml"},
+                        {"KBA Ethernet", "statusCVLoopKBANet.xml"},
+                        {"KBA Arcnet", "statusCVLoopKBANet.xml"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.system);
+    Bench b(c.system, 0, true);
+    b.driver->writeResult = 1;  // would fail if it were asked
+    ASSERT_TRUE(b.Dialog().Start());
+    b.Drop("keyout/newinkkeys.xml");
+    b.loop.RunFor(1100);
+    EXPECT_TRUE(b.driver->written.empty());
+    EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "keyout/newinkkeys.xml"));
+    EXPECT_EQ(b.StatusResult(c.statusFile), "OK");
+    EXPECT_EQ(b.shell.title(), "inkbridge - v10.25.11.04 - DEMO");
+  }
 }
 
 // What an inactive preset does to the console is the driver's to decide (loaded for its colours
@@ -150,19 +162,76 @@ TEST(MainDialogTest, FastSynchronisationAnswersFromStoredKeys) {
   EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/Synchronize.xml"));
 }
 
-TEST(MainDialogTest, FailedReadIsNotPassedOnAsAnAnswer) {
+TEST(MainDialogTest, FailedReadIsAnsweredSynchFailedAndNotPassedOnAsKeys) {
+  struct Case {
+    const char* label;
+    bool read;      // the console gave its keys
+    bool readBack;  // the template let the read-back file be written
+    bool synchronize;
+  };
+  const Case cases[] = {
+      {"console, scan", false, true, false},
+      {"console, synchronise", false, true, true},
+      {"template, scan", true, false, false},
+      {"template, synchronise", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Bench b("MAN LoopLink");
+    b.driver->readResult = c.read;
+    b.driver->readBackResult = c.readBack;
+    ASSERT_TRUE(b.Dialog().Start());
+    b.Drop("scan/tmp/other.xml");
+    b.Drop(c.synchronize ? "commands/Synchronize.xml" : "scan/tmp/Scan.xml");
+    b.Dialog().Tick();
+    EXPECT_EQ(b.driver->reads, 1);
+    EXPECT_EQ(b.StatusResult("statusCVLoopMAN.xml"), "Synch Failed") << "the suite is told";
+    EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "scan/Scan.xml")) << "no answer as keys";
+    EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/Synchronize.xml"));
+    EXPECT_TRUE(FileSystem::Current().List(b.dir / "scan/tmp", "*.xml").empty());
+    for (const char* name : {"other.xml", "Scan.xml"}) {
+      if (c.synchronize && std::string(name) == "Scan.xml") continue;
+      EXPECT_EQ(FileSystem::Current().List(b.dir / "Logs", std::string("*_") + name).size(), 1u)
+          << name << " archived";
+      EXPECT_TRUE(b.Logged("Request not answered: the read failed (archived in Logs): " +
+                           (b.dir / "scan/tmp/") + name));
+    }
+    EXPECT_EQ(b.Dialog().lastTransferTime() != 0, c.read) << "only a read of the console counts";
+    EXPECT_EQ(b.shell.title(),
+              b.Dialog().BaseTitle() + (c.readBack ? "" : "  Template file problem!"));
+    EXPECT_FALSE(b.Dialog().busy());
+  }
+}
+
+TEST(MainDialogTest, ARestartTheConsoleAsksForOutranksSynchFailed) {
   Bench b("MAN LoopLink");
   b.driver->readResult = false;
+  b.driver->restart = "line lost";
   ASSERT_TRUE(b.Dialog().Start());
-  b.Drop("scan/tmp/Scan.xml");
-  b.Drop("scan/tmp/other.xml");
+  b.Drop("commands/Synchronize.xml");
   b.Dialog().Tick();
-  EXPECT_EQ(b.driver->reads, 1);
-  EXPECT_EQ(b.driver->readBackFiles, 0);
-  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "scan/Scan.xml")) << "no answer for the suite";
-  EXPECT_TRUE(FileSystem::Current().List(b.dir / "scan/tmp", "*.xml").empty());
-  EXPECT_EQ(b.Dialog().lastTransferTime(), 0);
-  EXPECT_FALSE(b.Dialog().busy());
+  EXPECT_EQ(b.StatusResult("statusCVLoopMAN.xml"), "Restart Driver line lost");
+}
+
+TEST(MainDialogTest, ATemplateProblemIsToldAtStartAndStaysInTheTitleUntilAReadBackWorks) {
+  Bench b("MAN LoopLink");
+  const std::string problem =
+      "Template file problem! " + (b.dir / "Templates/CVL_template.XML") + ": the file is missing";
+  b.driver->templateProblem = problem;
+  ASSERT_TRUE(b.Dialog().Start()) << "writing jobs needs no template";
+  EXPECT_TRUE(b.Logged(problem));
+  EXPECT_EQ(b.shell.title(), b.Dialog().BaseTitle() + "  Template file problem!");
+
+  b.Drop("keyout/newinkkeys.xml");
+  b.Dialog().Tick();
+  EXPECT_EQ(b.StatusResult("statusCVLoopMAN.xml"), "OK");
+  EXPECT_EQ(b.shell.title(), b.Dialog().BaseTitle() + "  Template file problem!")
+      << "a transfer does not hide it";
+
+  // The operator put the template back.
+  b.Drop("commands/Synchronize.xml");
+  b.Dialog().Tick();
+  EXPECT_EQ(b.shell.title(), b.Dialog().BaseTitle());
 }
 
 TEST(MainDialogTest, PeriodicLinkReset) {
@@ -300,7 +369,7 @@ TEST(MainDialogTest, TimersOfEachSystem) {
       {"MAN LoopWeb", 0, false, kTimerWebSerial, true},
       {"MAN LoopWeb", 1, false, kTimerWebArcnet, true},
       {"KBA Arcnet", 0, false, kTimerKba, true},
-      {"KBA Ethernet", 0, true, kTimerKba, false},
+      {"KBA Ethernet", 0, true, kTimerKba, true},
       {"Komori", 0, false, kTimerKomori, true},
       {"Shinohara", 0, false, kTimerShinohara, true},
   };
@@ -328,14 +397,48 @@ TEST(MainDialogTest, ManWinSynchronisationFileIsUsedAndDeletedWhateverTheOutcome
     b.driver->writeResult = result;
     ASSERT_TRUE(b.Dialog().Start());
     b.Drop("sync/LoopSynch.xml");
+    b.clock.Advance(1000);  // a log file set aside gets the time in its name
+    const auto logFiles = [&] {
+      return FileSystem::Current().List(b.dir / "Logs", "*logLOOP.html");
+    };
+    const std::size_t filesBefore = logFiles().size();
     b.Dialog().Tick();
     EXPECT_EQ(b.driver->written, std::vector<std::string>{"LoopSynch.xml"});
     EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "sync/LoopSynch.xml"));
-    EXPECT_TRUE(b.Logged("Synchronize LOOP MANW with file data from console"));
+    EXPECT_EQ(logFiles().size(), filesBefore + 1) << "the synchronisation starts a new log file";
+    const auto texts = b.LogTexts();
+    const auto sync = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
+      return t.find("Synchronize LOOP MANW with file data from console") != std::string::npos;
+    });
+    ASSERT_NE(sync, texts.end());
+    EXPECT_NE(std::find(sync, texts.end(), "end writing"), texts.end());
     EXPECT_EQ(b.Logged("Synchronize successful!"), result == 0);
     EXPECT_EQ(b.Logged("console said no"), result != 0);
     EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "commands/statusCVLoopMAN.xml"));
   }
+}
+
+TEST(MainDialogTest, SaveFileWritesTheReadBackFileOnTheManLoopLinkOnly) {
+  struct Case {
+    const char* system;
+    int pressType;
+    bool offered;
+  };
+  const Case cases[] = {{"MAN LoopLink", 0, true},
+                        {"MAN LoopLink", 1, true},
+                        {"Komori", 0, false},
+                        {"KBA Ethernet", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.system) + " " + std::to_string(c.pressType));
+    Bench b(c.system, c.pressType);
+    EXPECT_EQ(b.Dialog().SaveFile(), c.offered);
+    EXPECT_EQ(b.driver->readBackFiles, c.offered ? 1 : 0);
+    EXPECT_EQ(b.driver->reads, 0) << "the console is not asked";
+  }
+  Bench b("MAN LoopLink");
+  b.driver->readBackResult = false;
+  EXPECT_FALSE(b.Dialog().SaveFile());
+  EXPECT_EQ(b.shell.title(), b.Dialog().BaseTitle() + "  Template file problem!");
 }
 
 // Records the switch-box command the companion holds each time the box pauses after a command.
@@ -366,6 +469,44 @@ class RunningCompanion final : public ProcessLauncher {
   std::vector<int> FindByName(std::string_view) override { return {4242}; }
   bool IsRunning(int) override { return true; }
 };
+
+// A companion that cannot be started.
+class MissingCompanion final : public ProcessLauncher {
+ public:
+  int Launch(std::string_view, const std::vector<std::string>&, std::string& reason) override {
+    ++launches;
+    reason = "no such program";
+    return -1;
+  }
+  std::vector<int> FindByName(std::string_view) override { return {}; }
+  bool IsRunning(int) override { return false; }
+  int launches = 0;
+};
+
+TEST(MainDialogTest, AMissingCompanionCostsAKomoriMeasurementOneLookAndOneLine) {
+  Bench b("Komori");
+  b.config.AssignInteger("Switchbox_Timeout", 1, ConfigSource::Ini);
+  MissingCompanion companion;
+  SwitchBoxSettings settings;
+  settings.control = true;
+  settings.ip = "192.0.2.10";
+  settings.companionPath = b.dir / "box/VIZorevuVuzUdedori.exe";
+  settings.commandFolder = b.dir / "box";
+  RelaySwitchBox box(settings, companion, b.clock,
+                     [&](int colour, const std::string& text) { b.log.LogText(text, colour); });
+  MainDialog dialog(MainDialogParts{b.config, b.log, b.shell, b.loop, b.clock, *b.driver, box,
+                                    b.languages, b.Folders(), " - v10.25.11.04", b.LoopProfile()});
+  ASSERT_TRUE(dialog.Start());
+
+  const std::int64_t before = b.clock.SleptMs();
+  b.Post(kMsgScanSystemLog);  // a measurement: connect, read, and the timer gives the line back
+  EXPECT_EQ(b.driver->reads, 1);
+  b.loop.RunFor(1000 + 10);
+  EXPECT_TRUE(b.Logged("pos off")) << "the line was given back";
+  EXPECT_LE(b.clock.SleptMs() - before, 3000 + 1000 + 10) << "the launch attempts, the timer";
+  EXPECT_EQ(companion.launches, 4);
+  EXPECT_EQ(b.Count("Switch box program not started"), 1);
+}
 
 TEST(MainDialogTest, RelaysGoToTheConsoleAroundEachAccessAndNeverInDemoMode) {
   struct Case {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "ScopedEnvironment.h"
+#include "StartedBridge.h"
 #include "TempFolder.h"
-#include "app/ConsoleShell.h"
 #include "documents/JobFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/RuntimeFolder.h"
@@ -70,14 +70,12 @@ class BridgeWatchersTest : public ::testing::Test {
 };
 
 TEST_F(BridgeWatchersTest, FilesTheSuiteDropsReachTheLoop) {
-  LoopApp app(options);
+  test::StartedBridge started(options);
   std::string reason;
-  ASSERT_TRUE(app.Start(reason)) << reason;
-  ConsoleShell shell(nullptr);
-  MessageLoop loop;
-  Bridge bridge(app, shell, loop);
-  bridge.Open();
-  ASSERT_TRUE(bridge.dialog().Start());
+  ASSERT_TRUE(started.Start(reason)) << reason;
+  LoopApp& app = started.app;
+  Bridge& bridge = *started.bridge;
+  MessageLoop& loop = started.loop;
 
   // A Komori transfer request for the pending update.
   const test::JobSide side({{"Black", "0.5"}, {"Cyan", "0.5"}});

@@ -70,26 +70,29 @@ TEST(ConsoleFamiliesTest, TheLoopTakesTheSystemAsWritten) {
 }
 
 // The suite reads each family's transfers from a file of its own name; both MAN systems share one.
-TEST(ConsoleFamiliesTest, EachLoopReportsInItsFamilysStatusFile) {
+TEST(ConsoleFamiliesTest, EachLoopReportsInItsFamilysStatusFileAndRestsItsRelaysAtShutdown) {
   struct Case {
     const char* system;
     int pressType;
     const char* statusFile;
+    bool secondRelayAtShutdown;  // both MAN LoopLink consoles share two lines through the box
   };
   const Case cases[] = {
-      {"MAN LoopLink", 0, "statusCVLoopMAN.xml"},
-      {"MAN LoopLink", 1, "statusCVLoopMAN.xml"},
-      {"MAN LoopWeb", 0, "statusCVLoopMAN.xml"},
-      {"MAN LoopWeb", 1, "statusCVLoopMAN.xml"},
-      {"KBA Arcnet", 0, "statusCVLoopKBANet.xml"},
-      {"KBA Ethernet", 0, "statusCVLoopKBANet.xml"},
-      {"Komori", 0, "statusCVLoopKomori.xml"},
-      {"Shinohara", 0, "statusCVLoopShinohara.xml"},
+      {"MAN LoopLink", 0, "statusCVLoopMAN.xml", true},
+      {"MAN LoopLink", 1, "statusCVLoopMAN.xml", true},
+      {"MAN LoopWeb", 0, "statusCVLoopMAN.xml", false},
+      {"MAN LoopWeb", 1, "statusCVLoopMAN.xml", false},
+      {"KBA Arcnet", 0, "statusCVLoopKBANet.xml", false},
+      {"KBA Ethernet", 0, "statusCVLoopKBANet.xml", false},
+      {"Komori", 0, "statusCVLoopKomori.xml", false},
+      {"Shinohara", 0, "statusCVLoopShinohara.xml", false},
       // A system no row names has no loop, and so no status file.
-      {"komori", 0, ""},
+      {"komori", 0, "", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ConsoleFamilies::LoopProfileFor(c.system, c.pressType).statusFileName, c.statusFile)
+    const SystemProfile profile = ConsoleFamilies::LoopProfileFor(c.system, c.pressType);
+    EXPECT_EQ(profile.statusFileName, c.statusFile) << c.system << " " << c.pressType;
+    EXPECT_EQ(profile.secondRelayAtShutdown, c.secondRelayAtShutdown)
         << c.system << " " << c.pressType;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -196,6 +197,35 @@ TEST_F(RelaySwitchBoxTest, CompanionThatNeverStartsIsTriedFourTimesAndReportedAs
   EXPECT_EQ(CommandFile(), "<cmd>setrelaypos,3,1</cmd>") << "written all the same";
   EXPECT_EQ(processes.launches.size(), 4u);
   EXPECT_FALSE(log.texts.empty());
+}
+
+// A Komori measurement with the companion missing: found out once, said once, and the relays'
+// way back to rest neither tries again nor waits for a companion that is not there.
+TEST_F(RelaySwitchBoxTest, AMissingCompanionIsFoundOutOncePerExchange) {
+  processes.startable = false;
+  RelaySwitchBox box(Settings(4), processes, clock, log.Sink());
+  auto notStarted = [&] {
+    return std::count_if(log.texts.begin(), log.texts.end(), [](const std::string& t) {
+      return t.rfind("Switch box program not started", 0) == 0;
+    });
+  };
+
+  EXPECT_EQ(box.ConnectForSynchronisation(), 0);
+  EXPECT_EQ(box.ReturnToRest(true), 0);
+  EXPECT_EQ(processes.launches.size(), 4u);
+  EXPECT_EQ(clock.SleptMs(), 3000) << "the four launch attempts, nothing more";
+  EXPECT_EQ(notStarted(), 1);
+  ASSERT_EQ(log.texts.size(), 6u);
+  EXPECT_EQ(log.texts, (std::vector<std::string>{"pos on 3", log.texts[1], "pos res 0", "pos off",
+                                                 "pos res 0", "pos res 0"}));
+  EXPECT_EQ(CommandFile(), "<cmd>setrelaypos,2,0</cmd>") << "written all the same";
+
+  // The next exchange looks again: the companion may be there by now.
+  processes.startable = true;
+  EXPECT_EQ(box.SwitchToConsole(), 1);
+  EXPECT_EQ(box.SwitchToRest(true), 1);
+  EXPECT_EQ(processes.launches.size(), 5u);
+  EXPECT_EQ(notStarted(), 1);
 }
 
 TEST_F(RelaySwitchBoxTest, AnAddressThatIsNoAddressNeverReachesTheCompanion) {

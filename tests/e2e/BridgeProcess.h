@@ -123,8 +123,9 @@ class BridgeProcess {
     }
   }
 
+  // errors: the file that gets what the program prints on stderr.
   bool Start(const std::string& folder, std::vector<std::string> arguments,
-             const std::vector<std::string>& environment) {
+             const std::vector<std::string>& environment, const std::string& errors = "/dev/null") {
     std::vector<std::string> env = environment;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     std::vector<char*> envp;
@@ -138,7 +139,8 @@ class BridgeProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int status =
         ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

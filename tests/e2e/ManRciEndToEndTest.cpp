@@ -73,12 +73,15 @@ class ManRciEndToEndTest : public ::testing::Test {
         demo.folder(), {"run"},
         {"INKBRIDGE_DOCUMENTS=" + demo.Documents(), "INKBRIDGE_APPDATA=" + demo.ApplicationData(),
          "INKBRIDGE_PROGRAMFILES=" + demo.Path("suite/programs"),
-         "INKBRIDGE_COMMONAPPDATA=" + demo.Path("suite/common")}));
+         "INKBRIDGE_COMMONAPPDATA=" + demo.Path("suite/common")},
+        Errors()));
     ASSERT_TRUE(WaitSeconds([&] { return LogHas(Logs(), "Start LOOP application:"); }, 20))
         << "the loop did not start";
   }
 
   std::string Logs() const { return demo.Path("Logs"); }
+  // What the program printed on stderr.
+  std::string Errors() const { return dir / "stderr.txt"; }
   std::string Status() const { return demo.Path("exchange/commands/statusCVLoopMAN.xml"); }
 
   // Drops a preset and waits for its status file; returns the result it gives.
@@ -165,6 +168,44 @@ TEST_F(ManRciEndToEndTest, RequestsSpelledInAnotherCaseAreAnswered) {
   EXPECT_FALSE(FileSystem::Current().Exists(update));
   EXPECT_GT(console.UnitsWritten(), 0);
   EXPECT_EQ(console.ProtocolErrors(), 0);
+  EXPECT_EQ(bridge.Stop(), 0);
+}
+
+TEST_F(ManRciEndToEndTest, ABadTemplateIsNamedAtStartAndAReadIsAnsweredSynchFailed) {
+  const std::string templateFile = demo.Path("Templates/CVL_template.XML");
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(templateFile, "<JDF><Broken"));
+  StartBridge();
+  const std::string problem = "Template file problem! " + templateFile;
+  EXPECT_TRUE(test::LogHasWithin(Logs(), problem, 10));
+  const auto printed = [&] { return FileSystem::Current().ReadBytes(Errors()).value_or(""); };
+  ASSERT_TRUE(
+      WaitSeconds([&] { return printed().find("[message] " + problem) != std::string::npos; }, 10))
+      << printed();
+  EXPECT_NE(printed().find("[title] inkbridge - v"), std::string::npos);
+  EXPECT_NE(printed().find("  Template file problem!\n"), std::string::npos) << printed();
+
+  FileSystem::Current().DeleteFile(Status());
+  test::Drop(FileSystem::Join(demo.ScanRequestFolder(), "Scan.xml"), "<Scan/>");
+  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Current().Exists(Status()); }, 30))
+      << "the failed read was not answered";
+  EXPECT_EQ(TransferResult(Status()), "Synch Failed");
+  EXPECT_FALSE(FileSystem::Current().Exists(FileSystem::Join(demo.ScanAnswerFolder(), "Scan.xml")));
+  EXPECT_EQ(FileSystem::Current().List(Logs(), "*_Scan.xml").size(), 1u) << "kept in Logs";
+  EXPECT_EQ(bridge.Stop(), 0);
+}
+
+TEST_F(ManRciEndToEndTest, APresetWithNoSidePartitionIsNotTransfered) {
+  StartBridge();
+  const std::string truncated = preset.substr(0, preset.find("Side=\"Front\""));
+  ASSERT_LT(truncated.size(), preset.size());
+  for (const std::string& job : {truncated, std::string("<JDF/>")}) {
+    SCOPED_TRACE(job.size());
+    FileSystem::Current().DeleteFile(Status());
+    test::Drop(FileSystem::Join(demo.PresetFolder(), "cut.xml"), job);
+    ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Current().Exists(Status()); }, 30));
+    EXPECT_EQ(TransferResult(Status()), "Not Transfered");
+  }
+  EXPECT_EQ(console.UnitsWritten(), 0);
   EXPECT_EQ(bridge.Stop(), 0);
 }
 

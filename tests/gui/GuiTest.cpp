@@ -167,6 +167,33 @@ class GuiTest : public QObject {
     QVERIFY(console.waitForFinished(10000));
   }
 
+  void SaveFileWritesTheReadBackFileOnTheLoopThread() {
+    GuiBridge bridge;
+    QVERIFY(bridge.Start());
+    MainWindow& window = bridge.window();
+    QTRY_VERIFY_WITH_TIMEOUT(window.statesShown() > 0, kWaitMs);
+    QPushButton* save = window.loopPage()->saveFileButton();
+    QVERIFY(!save->isHidden());  // a MAN LoopLink installation
+    QVERIFY(save->isEnabled());
+    const std::string inkKeys = bridge.Path("exchange/keyin/InkKeys.xml");
+    QVERIFY(!FileSystem::Current().Exists(inkKeys));
+
+    QSignalSpy done(&window, &MainWindow::saveFileDone);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kWaitMs);
+    QCOMPARE(done.at(0).at(0).toBool(), true);
+    QVERIFY(FileSystem::Current().ReadBytes(inkKeys).value_or("").find("Side=\"Front\"") !=
+            std::string::npos);
+
+    // Without its template the file cannot be made, and the title says so.
+    QVERIFY(FileSystem::Current().DeleteFile(bridge.Path("Templates/CVL_template.XML")));
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, kWaitMs);
+    QCOMPARE(done.at(1).at(0).toBool(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(window.windowTitle().endsWith("  Template file problem!"), kWaitMs);
+    bridge.Stop();
+  }
+
   void TheNotificationCoversTheMiddleOfTheDesktop_data() {
     QTest::addColumn<QRect>("desktop");
     QTest::addColumn<QRect>("window");

@@ -154,6 +154,20 @@ TEST_F(LoopLinkDriverTest, SixUnitWriteLandsInTheConsoleUnits) {
   for (int u = 0; u < 6; ++u) EXPECT_EQ(ConsoleUnit(u), expected[u]) << "unit " << u + 1;
 }
 
+TEST_F(LoopLinkDriverTest, AJobWithNothingToSendIsNotTransferredAndTheLineStaysQuiet) {
+  // As a job file with no side partition loads: no unit used. Then units there, all switched off.
+  Connect();
+  std::string error;
+  EXPECT_EQ(link->WriteJob(job, JobKind::kPreset, error), LoopLinkDriver::kNotTransferred);
+  EXPECT_EQ(error, "the job has no unit to transfer");
+  FillSixUnits();
+  for (InkUnit& unit : job.units) unit.transfer = 0;
+  EXPECT_EQ(link->WriteJob(job, JobKind::kUpdate, error), LoopLinkDriver::kNotTransferred);
+  StopPump();
+  EXPECT_EQ(bytesFromBridge, 0);
+  EXPECT_EQ(console.UnitsWritten(), 0);
+}
+
 TEST_F(LoopLinkDriverTest, ReadGivesTheConsoleKeysToEveryUsedUnit) {
   console.SetKeyAnswerLead(Bytes{0x00, 0xFF});
   for (int u = 0; u < 6; ++u) {
