@@ -9,7 +9,19 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYP
   -DINKBRIDGE_BUILD_TESTS=OFF -DINKBRIDGE_BUILD_FUZZ=ON
 cmake --build build-fuzz -j "$(nproc)"
 for target in build-fuzz/bin/*Fuzz; do
-  echo "== $target"
-  mkdir -p "build-fuzz/corpus/$(basename "$target")"
-  "$target" -max_total_time="$seconds" -max_len=65536 "build-fuzz/corpus/$(basename "$target")"
+  name=$(basename "$target")
+  echo "== $name"
+  mkdir -p "build-fuzz/corpus/$name"
+  args=(-max_total_time="$seconds")
+  inputs=("build-fuzz/corpus/$name")
+  case "$name" in
+    XmlNodeFuzz | JobReaderFuzz | ConfigFilesFuzz)
+      # Markup targets get the markup's words and seeds (a deeply nested document among them),
+      # and room for inputs long enough to nest far past the parser's depth bound.
+      args+=(-dict=fuzz/markup.dict -max_len=1048576)
+      inputs+=(fuzz/markup-seeds)
+      ;;
+    *) args+=(-max_len=65536) ;;
+  esac
+  "$target" "${args[@]}" "${inputs[@]}"
 done

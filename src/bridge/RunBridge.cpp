@@ -14,7 +14,9 @@ int RunBridge(const LoopAppOptions& options, const FrontEnd& frontEnd) {
   // Runs on the loop thread only; set to the full stop once the bridge exists.
   std::function<void()> stop = [&loop] { loop.Quit(); };
   if (frontEnd.handleSignals) {
-    signals.Start([&loop, &stop](int) { loop.PostTask([&stop] { stop(); }); });
+    // Ahead of whatever waits in the queue: the stop ends the bridge after the exchange in
+    // progress, not after every change that piled up behind it.
+    signals.Start([&loop, &stop](int) { loop.PostFirst([&stop] { stop(); }); });
   }
 
   ConsoleShell consoleShell;

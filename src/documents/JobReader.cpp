@@ -1,6 +1,8 @@
 #include "documents/JobReader.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "documents/InkKeyJob.h"
 #include "documents/KeyConversion.h"
@@ -16,6 +18,10 @@ namespace {
 constexpr std::string_view kPathMissing = "Load - path file missing!";
 constexpr std::string_view kFileEmpty = "Load - get string file empty!";
 constexpr std::string_view kBadStructure = "Load - incorrect xml structure!";
+constexpr std::string_view kTooLarge = "Load - file too large! ";
+// Ink-key jobs are tens of kilobytes; a file many times larger is not one, and reading and parsing
+// it would hold the loop and its memory for seconds.
+constexpr std::uint64_t kMaxJobFileBytes = 16u << 20;
 constexpr std::string_view kDefaultPreview = "default.png";
 // A unit whose separation prints nothing still gets this many closed keys.
 constexpr int kDummyZones = 40;
@@ -79,8 +85,17 @@ bool ParseTree(const InkKeyJob& job, std::string_view text, std::string* error, 
     if (reports) error->insert(0, kFileEmpty);
     return false;
   }
-  if (!tree.root.Load(text, XmlParseOptions::Default())) {
-    if (reports) error->insert(0, kBadStructure);
+  XmlParseOptions& parse = XmlParseOptions::Default();
+  if (!tree.root.Load(text, parse)) {
+    const bool tooLarge = parse.errorCode == XmlParseError::TooDeep ||
+                          parse.errorCode == XmlParseError::TooManyElements;
+    // Whatever the console reports otherwise, a file refused for its size says so: the operator
+    // must learn it was not a job, not that the loop failed.
+    if (tooLarge && error != nullptr) {
+      error->insert(0, std::string(kTooLarge) + parse.errorText);
+    } else if (reports) {
+      error->insert(0, kBadStructure);
+    }
     return false;
   }
   tree.front = tree.root.FindDescendantWithAttribute("InkZoneProfile", "Side", "Front", 0);
@@ -96,6 +111,14 @@ bool ReadTree(const InkKeyJob& job, std::string_view path, std::string* error, s
               JobTree& tree) {
   if (path.empty()) {
     if (error != nullptr && job.variant().reportsErrors) error->insert(0, kPathMissing);
+    return false;
+  }
+  const std::optional<std::uint64_t> size = FileSystem::Current().Size(path);
+  if (size && *size > kMaxJobFileBytes) {
+    if (error != nullptr) {
+      error->insert(0, std::string(kTooLarge) + std::to_string(*size) + " bytes, at most " +
+                           std::to_string(kMaxJobFileBytes));
+    }
     return false;
   }
   text = TextFile::ReadWholeFile(path, job.clock());

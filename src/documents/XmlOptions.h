@@ -14,6 +14,8 @@ enum class XmlParseError {
   NotClosed = 2,
   NotNested = 3,
   AttributeNoValue = 4,
+  TooDeep = 5,
+  TooManyElements = 6,
 };
 
 // How markup is parsed, and the record of the first parse error. One default instance serves the
@@ -24,6 +26,12 @@ struct XmlParseOptions {
   const XmlEntityTable* entityTable = &XmlEntityTable::Default();
   char escapeChar = '\\';  // '\0' turns escaping off
   bool forceParse = false;
+  // Bounds on what one text may build. The parser descends one call per level and every element
+  // is a node in memory, so a file nested or repeated without end (a broken export, or one made to
+  // hurt) must end as a parse error, not as an exhausted stack or memory. Real ink-key jobs and
+  // the suite's settings are a few levels deep and a few thousand elements large.
+  std::size_t maxDepth = 256;
+  std::size_t maxElements = 200000;
 
   bool errorOccurred = false;
   std::optional<std::size_t> errorPosition;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace inkbridge {
 
@@ -246,6 +247,17 @@ std::optional<std::size_t> XmlParser::LoadNode(XmlNode& node, std::size_t pos) {
   // Element name.
   std::size_t nameEnd = FindFirstOf(p + 1, kElementNameEnd);
   Store(node.name, p + 1, nameEnd, false);
+  if (depth_ >= options_.maxDepth) {
+    RecordError(XmlParseError::TooDeep, p,
+                "<" + node.name + "> is nested more than " + std::to_string(options_.maxDepth) +
+                    " elements deep.");
+    return std::nullopt;
+  }
+  if (++elements_ > options_.maxElements) {
+    RecordError(XmlParseError::TooManyElements, p,
+                "The text holds more than " + std::to_string(options_.maxElements) + " elements.");
+    return std::nullopt;
+  }
 
   auto afterAttributes = ParseAttributes(node, nameEnd, true);
   if (!afterAttributes) return std::nullopt;
@@ -270,7 +282,9 @@ std::optional<std::size_t> XmlParser::LoadNode(XmlNode& node, std::size_t pos) {
     child->kind = node.kind;
     child->parent_ = &node;
     child->document_ = node.document_;
+    ++depth_;
     auto result = LoadNode(*child, p);
+    --depth_;
     if (!child->name.empty()) node.AppendChild(std::move(child));
     if (!result) return std::nullopt;
     p = *result;

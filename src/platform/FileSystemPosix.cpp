@@ -100,13 +100,38 @@ bool PosixFileSystem::DeleteFile(std::string_view path) {
 }
 
 bool PosixFileSystem::CopyFile(std::string_view from, std::string_view to, bool overwrite) {
-  std::error_code ec;
-  auto options = overwrite ? std::filesystem::copy_options::overwrite_existing
-                           : std::filesystem::copy_options::none;
-  std::filesystem::path src(NativePath(from));
-  std::filesystem::path dst(NativePath(to));
-  if (!std::filesystem::is_regular_file(src, ec)) return false;
-  return std::filesystem::copy_file(src, dst, options, ec) && !ec;
+  // The copy is written whole to a temporary of its own beside the target and then put in its
+  // place in one step: whoever reads the target (the suite, a restarted bridge) sees the old file
+  // or the new one, never half of it, even if the bridge is killed in between. The temporary is
+  // created exclusively and never through a link, and the rename replaces a link at the target
+  // itself instead of writing into the file it points to.
+  const std::string src = NativePath(from);
+  const std::string dst = NativePath(to);
+  struct stat st {};
+  if (!Stat(src, st) || !S_ISREG(st.st_mode)) return false;
+  struct stat target {};
+  if (!overwrite && ::lstat(dst.c_str(), &target) == 0) return false;
+  const std::optional<std::string> bytes = ReadBytes(from);
+  if (!bytes) return false;
+
+  std::string temporary = dst + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, st.st_mode & 0777) == 0;
+  for (std::size_t done = 0; ok && done < bytes->size();) {
+    const ssize_t n = ::write(fd, bytes->data() + done, bytes->size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && overwrite) ok = ::rename(temporary.c_str(), dst.c_str()) == 0;
+  // Without overwrite the target must not exist: a hard link fails if it does, where a rename
+  // would replace it.
+  if (ok && !overwrite) ok = ::link(temporary.c_str(), dst.c_str()) == 0;
+  if (!ok || !overwrite) ::unlink(temporary.c_str());
+  return ok;
 }
 
 bool PosixFileSystem::MoveFile(std::string_view from, std::string_view to) {
@@ -206,7 +231,11 @@ std::optional<std::string> PosixFileSystem::ReadRange(std::string_view path, std
 }
 
 bool PosixFileSystem::WriteBytes(std::string_view path, std::string_view bytes, bool sync) {
-  int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Never through a link: a file the bridge writes is its own, and a link placed at its name
+  // must not send the bytes to another file. Writers that must replace a link write a temporary
+  // and rename it.
+  int fd =
+      ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return false;
   bool ok = true;
   std::size_t done = 0;

@@ -108,7 +108,7 @@ void FileWatcher::ThreadMain() {
       if (!Check(e)) continue;
       const WatchEntry& entry = entries_[e];
       if (entry.beforePost) entry.beforePost();
-      loop_.Post(entry.message, entry.wParam);
+      loop_.PostOnce(entry.message, entry.wParam);
       debouncer_->Posted(e, clock_.SteadyMs());
     }
   }

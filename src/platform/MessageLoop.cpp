@@ -48,12 +48,16 @@ bool MessageLoop::HasTimer(unsigned timerId) const {
   return timers_.count(timerId) > 0;
 }
 
-bool MessageLoop::Enqueue(Item item) {
+bool MessageLoop::Enqueue(Item item, bool first) {
   // Notified under the lock: once the loop has handled the item and quit, its owner may destroy
   // it, and the poster must be done with it by then.
   std::lock_guard lock(mutex_);
   if (quit_) return false;
-  queue_.push_back(std::move(item));
+  if (first) {
+    queue_.push_front(std::move(item));
+  } else {
+    queue_.push_back(std::move(item));
+  }
   workArrived_.notify_all();
   return true;
 }
@@ -62,9 +66,28 @@ bool MessageLoop::Post(unsigned message, MessageParam wParam) {
   return Enqueue(Item{message, wParam, {}, nullptr});
 }
 
+bool MessageLoop::PostOnce(unsigned message, MessageParam wParam) {
+  std::lock_guard lock(mutex_);
+  if (quit_) return false;
+  for (const Item& waiting : queue_) {
+    if (!waiting.task && !waiting.waiter && waiting.message == message &&
+        waiting.wParam == wParam) {
+      return true;
+    }
+  }
+  queue_.push_back(Item{message, wParam, {}, nullptr});
+  workArrived_.notify_all();
+  return true;
+}
+
 bool MessageLoop::PostTask(Task task) {
   if (!task) return false;
   return Enqueue(Item{0, 0, std::move(task), nullptr});
+}
+
+bool MessageLoop::PostFirst(Task task) {
+  if (!task) return false;
+  return Enqueue(Item{0, 0, std::move(task), nullptr}, true);
 }
 
 bool MessageLoop::Send(unsigned message, MessageParam wParam) {
@@ -161,8 +184,9 @@ void MessageLoop::RunFor(std::int64_t ms) {
   if (!Claim()) return;
   const std::int64_t end = clock_.SteadyMs() + std::max<std::int64_t>(ms, 0);
   while (!quit_) {
-    std::int64_t limit = clock_.SteadyMs();
-    while (!quit_ && DispatchOne(lock, limit)) {
+    // As Run() does, each step sees the clock as it is then: a handler's own wait (a console
+    // exchange) makes timers due between the posted items that follow.
+    while (!quit_ && DispatchOne(lock, std::min(clock_.SteadyMs(), end))) {
     }
     std::int64_t now = clock_.SteadyMs();
     if (quit_ || now >= end) break;
@@ -188,7 +212,10 @@ void MessageLoop::Release() {
 }
 
 bool MessageLoop::DispatchOne(std::unique_lock<std::mutex>& lock, std::int64_t limitMs) {
-  if (!queue_.empty()) {
+  auto timer = EarliestTimer();
+  const bool timerDue = timer != timers_.end() && timer->second.dueMs <= limitMs;
+  if (!queue_.empty() && !(timerDue && lastWasPosted_)) {
+    lastWasPosted_ = true;
     Item item = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
@@ -201,8 +228,8 @@ bool MessageLoop::DispatchOne(std::unique_lock<std::mutex>& lock, std::int64_t l
     }
     return true;
   }
-  auto timer = EarliestTimer();
-  if (timer == timers_.end() || timer->second.dueMs > limitMs) return false;
+  lastWasPosted_ = false;
+  if (!timerDue) return false;
   unsigned id = timer->first;
   Timer& t = timer->second;
   // The next due time stays on the period's grid and lies after now, so an overdue timer fires

@@ -21,9 +21,11 @@ using MessageParam = std::uintptr_t;
 // The loop thread's message queue and timers: the bridge's dialog message pump. Helper threads
 // post to it; every handler runs on the one thread that runs it.
 //
-// Posted messages and closures are handled in the order they were posted. Timers fire only when no
-// posted work is waiting, at most once per due time: a loop held up by a long console exchange
-// fires an overdue timer once and keeps its period's grid, it never fires a burst to catch up.
+// Posted messages and closures are handled in the order they were posted. A due timer fires when
+// no posted work is waiting, or else after at most one posted item: a stream of posts cannot
+// starve the keep-alives. It fires at most once per due time: a loop held up by a long console
+// exchange fires an overdue timer once and keeps its period's grid, it never fires a burst to
+// catch up.
 // Time comes from the Clock, so tests drive the timers with a FakeClock through RunFor().
 //
 // The loop thread is the thread that constructed the loop until Run(), RunFor() or RunUntilIdle()
@@ -59,8 +61,14 @@ class MessageLoop {
 
   // Queues a message for the loop thread. Any thread; false once the loop has quit.
   bool Post(unsigned message, MessageParam wParam = 0);
+  // Queues a message unless the same message with the same word is already waiting: a burst of
+  // folder changes or poll ticks is one piece of pending work, and the queue cannot grow while a
+  // long exchange holds the loop. True when the message is queued or already waiting.
+  bool PostOnce(unsigned message, MessageParam wParam = 0);
   // Queues a closure for the loop thread (front ends post their commands this way).
   bool PostTask(Task task);
+  // Queues a closure ahead of everything waiting: a stop must not wait behind the work it ends.
+  bool PostFirst(Task task);
   // On the loop thread: runs the handler at once. From another thread: queues the message and
   // waits until the loop has handled it. True when a handler ran; false when there is none, or
   // when the loop quit before it got to the message.
@@ -109,7 +117,7 @@ class MessageLoop {
   // with the lock held; releases it while a handler runs.
   bool DispatchOne(std::unique_lock<std::mutex>& lock, std::int64_t limitMs);
   bool Deliver(const Item& item);
-  bool Enqueue(Item item);
+  bool Enqueue(Item item, bool first = false);
   bool SendAndWait(Item item);
   std::optional<std::int64_t> NextDueMs() const;
   std::map<unsigned, Timer>::iterator EarliestTimer();
@@ -126,6 +134,7 @@ class MessageLoop {
   std::thread::id owner_;
   int runDepth_ = 0;
   bool quit_ = false;
+  bool lastWasPosted_ = false;  // the item handled last was posted work, not a timer
 };
 
 }  // namespace inkbridge

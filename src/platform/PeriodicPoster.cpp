@@ -15,7 +15,7 @@ void PeriodicPoster::Start(MessageLoop& loop, unsigned message, std::int64_t per
     std::unique_lock<std::mutex> lock(mutex_);
     while (
         !stopped_.wait_for(lock, std::chrono::milliseconds(periodMs), [this] { return stop_; })) {
-      if (!loop.Post(message)) return;
+      if (!loop.PostOnce(message)) return;
     }
   });
 }

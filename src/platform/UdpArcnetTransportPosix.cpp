@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "platform/OsHandlePosix.h"
 
@@ -161,26 +162,40 @@ ArcnetIo UdpArcnetTransport::Read(std::vector<std::uint8_t>& packet, std::int64_
     code = arcnet_status::kNotInitialised;
     return ArcnetIo::kFailed;
   }
-  const int ready = WaitFor(socket_->fd, POLLIN, timeoutMs);
-  if (ready == 0) return ArcnetIo::kTimedOut;
-  if (ready < 0) {
-    code = static_cast<std::uint32_t>(errno);
-    return ArcnetIo::kWaitFailed;
+  sockaddr_in net{};
+  AddressOf(host_, basePort_, net);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const int ready = WaitFor(socket_->fd, POLLIN, std::max<std::int64_t>(left.count(), 0));
+    if (ready == 0) return ArcnetIo::kTimedOut;
+    if (ready < 0) {
+      code = static_cast<std::uint32_t>(errno);
+      return ArcnetIo::kWaitFailed;
+    }
+    packet.resize(kMaxPacket);
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    const ssize_t got = ::recvfrom(socket_->fd, packet.data(), packet.size(), MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr*>(&from), &length);
+    if (got < 0) {
+      code = static_cast<std::uint32_t>(errno);
+      packet.clear();
+      // A datagram announced by poll that is gone again is as good as none.
+      return code == EAGAIN ? ArcnetIo::kTimedOut : ArcnetIo::kFailed;
+    }
+    // Only the net's stations speak on it: a datagram from another address, or from a port that
+    // is no node of this net, is someone else's and is dropped unread.
+    const int node = static_cast<int>(ntohs(from.sin_port)) - basePort_;
+    if (from.sin_addr.s_addr != net.sin_addr.s_addr || node < 1 || node > kHighestNode) {
+      packet.clear();
+      continue;
+    }
+    packet.resize(static_cast<std::size_t>(got));
+    MarkHeard(node);
+    return ArcnetIo::kDone;
   }
-  packet.resize(kMaxPacket);
-  sockaddr_in from{};
-  socklen_t length = sizeof from;
-  const ssize_t got = ::recvfrom(socket_->fd, packet.data(), packet.size(), MSG_DONTWAIT,
-                                 reinterpret_cast<sockaddr*>(&from), &length);
-  if (got < 0) {
-    code = static_cast<std::uint32_t>(errno);
-    packet.clear();
-    // A datagram announced by poll that is gone again is as good as none.
-    return code == EAGAIN ? ArcnetIo::kTimedOut : ArcnetIo::kFailed;
-  }
-  packet.resize(static_cast<std::size_t>(got));
-  MarkHeard(static_cast<int>(ntohs(from.sin_port)) - basePort_);
-  return ArcnetIo::kDone;
 }
 
 }  // namespace inkbridge

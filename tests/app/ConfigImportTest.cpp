@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "TempFolder.h"
 #include "app/LoopConfig.h"
 #include "platform/FileSystem.h"
@@ -87,6 +90,28 @@ TEST_F(ConfigImportFixture, SuiteConfigSetsTheExchangeFolders) {
   EXPECT_FALSE(FileSystem::Current().Exists(SuiteFolder() + "config.sil")) << "the copy is deleted";
   EXPECT_TRUE(FileSystem::Current().Exists(SuiteFolder() + "config.cfg"));
   EXPECT_FALSE(FileSystem::Current().Exists(IniPath())) << "no press-connection file, no save";
+}
+
+// The ".sil" copies are the bridge's own names: a link placed there is replaced, and the file it
+// points to is never written. A deeply nested press connection is a broken one, not a crash.
+TEST_F(ConfigImportFixture, LinksAtTheCopyNamesAndDeepFilesHarmNothing) {
+  WriteSuiteFile("config.cfg", "CVL PRESET PATH=/srv/suite/preset$;\r\n");
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir_ / "precious.txt", "keep me"));
+  std::string deep = "<PC>";
+  for (int i = 0; i < 100000; ++i) deep += "<Press Units=\"4\">";
+  WriteSuiteFile("pressconnection.xml", deep);
+  for (const char* copy : {"config.sil", "pressconnection.sil"}) {
+    std::error_code ec;
+    std::filesystem::create_symlink(dir_ / "precious.txt", SuiteFolder() + copy, ec);
+    ASSERT_FALSE(ec) << ec.message();
+  }
+
+  LoopConfig config = Load("Units=8\r\n");
+  EXPECT_EQ(config.GetPathPresetRCV(), "/srv/suite/preset");
+  EXPECT_EQ(config.GetUnits(), 8);
+  EXPECT_TRUE(config.importReport().pressConnectionFound);
+  EXPECT_FALSE(config.importReport().pressConnectionParsed);
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir_ / "precious.txt").value_or(""), "keep me");
 }
 
 TEST_F(ConfigImportFixture, MissingNamesAndEmptyTextsLeaveThePaths) {

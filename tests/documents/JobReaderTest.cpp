@@ -119,6 +119,40 @@ TEST_F(JobReaderTest, UnreadableFilesLeaveTheJobAloneAndAreReportedWhereTheConso
   }
 }
 
+// A file that is no job by its size is refused with a reason on every console, before it holds
+// the loop or its memory; a deep key-status file beside a good job only costs the key status.
+TEST_F(JobReaderTest, OversizedFilesAreRefusedAsTooLarge) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  std::string wide = "<JDF>";
+  for (int i = 0; i < 300000; ++i) wide += "<e/>";
+  wide += "</JDF>";
+  const std::string huge =
+      JobXml(JobSide{{{"Cyan", "0.5"}}}, std::nullopt) + std::string(17u << 20, ' ');
+  const std::pair<std::string, std::string> files[] = {
+      {files_.Write("deep.xml", deep), "Load - file too large! <a> is nested more than 256"},
+      {files_.Write("wide.xml", wide), "Load - file too large! The text holds more than 200000"},
+      {files_.Write("huge.xml", huge), "Load - file too large! " + std::to_string(huge.size())},
+  };
+  for (const JobVariant& variant : EveryVariant()) {
+    for (const auto& [path, error] : files) {
+      SCOPED_TRACE(variant.name + ": " + path);
+      InkKeyJob job = MakeJob(variant, Settings(6, 4));
+      EXPECT_EQ(job.LoadJob(path, error_), 0);
+      EXPECT_EQ(error_.rfind(error, 0), 0u) << error_;
+    }
+  }
+
+  const std::string job =
+      files_.Write("job.xml", JobXml(JobSide{{{"Cyan", "0.1234 0.99"}}}, std::nullopt));
+  InkKeyJob shinohara = MakeJob(JobVariant::Shinohara(), Settings(1, 2));
+  JobLoadOptions options;
+  options.keyStatusPath = files_.path("deep.xml");
+  ASSERT_EQ(shinohara.LoadJob(job, error_, options), 1);
+  EXPECT_EQ(Keys(shinohara.units[0]), (std::vector<std::int32_t>{125, 995}));
+  EXPECT_EQ(error_, "Load keys status failed ... Set default 1 for keys status!");
+}
+
 TEST_F(JobReaderTest, AJobWithoutSidesLoadsWithNothingUsed) {
   const std::string path = files_.Write("job.xml", JobXml(std::nullopt, std::nullopt));
   for (const JobVariant& variant : EveryVariant()) {

@@ -116,6 +116,51 @@ TEST(XmlNodeTest, ParseErrorsCarryCodeAndText) {
   EXPECT_FALSE(options.errorOccurred);
 }
 
+// A text nested or repeated without end is refused before it exhausts the stack or memory;
+// within the bounds it loads as before.
+TEST(XmlNodeTest, NestingAndSizeAreBounded) {
+  auto nested = [](std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += "<a>";
+    for (std::size_t i = 0; i < depth; ++i) text += "</a>";
+    return text;
+  };
+  auto repeated = [](std::size_t count) {
+    std::string text = "<r>";
+    for (std::size_t i = 1; i < count; ++i) text += "<e/>";
+    return text + "</r>";
+  };
+  struct Case {
+    std::string markup;
+    XmlParseError code;  // None: loads
+  };
+  const XmlParseOptions bounds;
+  const Case cases[] = {
+      {nested(bounds.maxDepth), XmlParseError::None},
+      {nested(bounds.maxDepth + 1), XmlParseError::TooDeep},
+      {nested(100000), XmlParseError::TooDeep},
+      // Cut off inside the nesting, as a half-written file is.
+      {nested(100000).substr(0, 300000), XmlParseError::TooDeep},
+      {repeated(bounds.maxElements), XmlParseError::None},
+      {repeated(bounds.maxElements + 1), XmlParseError::TooManyElements},
+  };
+  for (const Case& c : cases) {
+    XmlParseOptions options;
+    bool ok = false;
+    Parse(c.markup, &ok, options);
+    EXPECT_EQ(ok, c.code == XmlParseError::None) << c.markup.size();
+    EXPECT_EQ(options.errorCode, c.code) << c.markup.size();
+  }
+
+  // Each load counts afresh: a parse after a refused one is not refused for it.
+  XmlParseOptions options;
+  Parse(repeated(bounds.maxElements + 1), nullptr, options);
+  bool ok = false;
+  Parse(repeated(10), &ok, options);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(options.errorCode, XmlParseError::None);
+}
+
 TEST(XmlNodeTest, TolerantCases) {
   bool ok = false;
   // An attribute name followed by a blank has an empty value.

@@ -159,6 +159,14 @@ class BridgeProcess {
     return true;
   }
 
+  // SIGKILL at once, as a power cut or the task manager would end it.
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
   // SIGTERM, then the exit code; -1 when it did not end within the time (it is killed then).
   int Stop(int seconds = 20) {
     if (pid_ <= 0) return WIFEXITED(exitStatus_) ? WEXITSTATUS(exitStatus_) : -1;

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "InkKeyZones.h"
 #include "InstallationFolder.h"
+#include "PrivateUdpNet.h"
 #include "ProgramRun.h"
 #include "TempFolder.h"
 #include "documents/KeyConversion.h"
@@ -59,13 +59,11 @@ class KbaEndToEndTest : public ::testing::TestWithParam<Installation>,
     std::vector<std::string> args = {"sim",     "kba",      "--keys", std::to_string(kKeys),
                                      "--state", StateFile()};
     if (GetParam().colortronic) args.push_back("--colortronic");
-    std::random_device random;
     if (GetParam().tcp) {
       args.insert(args.end(), {"--tcp", "0"});
     } else {
-      base_ = 20000 + static_cast<int>(random() % 30000);
-      args.insert(args.end(),
-                  {"--arcnet", "udp:127.0.0.1:" + std::to_string(base_), "--node", "130"});
+      net_ = test::PrivateUdpNet::Draw();
+      args.insert(args.end(), {"--arcnet", net_.Name(), "--node", "130"});
     }
     args.insert(args.end(), extra.begin(), extra.end());
     press_.emplace(args);
@@ -86,7 +84,7 @@ class KbaEndToEndTest : public ::testing::TestWithParam<Installation>,
           "System=KBA Ethernet\r\nKBA_IPAdress=127.0.0.1\r\nKBA_IPPort=" + std::to_string(port_) +
           "\r\n";
     } else {
-      ini += "System=KBA Arcnet\r\nKBA_DriverName=udp:127.0.0.1:" + std::to_string(base_) +
+      ini += "System=KBA Arcnet\r\nKBA_DriverName=" + net_.Name() +
              "\r\nKBA_NodeID=101\r\nKBA_MachineNodeID=130\r\n";
     }
     ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "CVLoopKBANet.ini", ini));
@@ -101,7 +99,7 @@ class KbaEndToEndTest : public ::testing::TestWithParam<Installation>,
 
   std::optional<Program> press_;
   std::optional<Program> bridge_;
-  int base_ = 0;
+  test::PrivateUdpNet net_;
   int port_ = 0;
 };
 
@@ -186,8 +184,7 @@ namespace {
 
 TEST(NetmapVerbTest, ListsThePressOnTheNetAndSaysWhyWhenTheDeviceIsMissing) {
   test::TempFolder dir;
-  std::random_device random;
-  const std::string net = "udp:127.0.0.1:" + std::to_string(20000 + random() % 30000);
+  const std::string net = test::PrivateUdpNet::Draw().Name();
   ASSERT_TRUE(FileSystem::Current().WriteBytes(
       dir / "CVLoopKBANet.ini", "[GENERAL]\r\nSystem=KBA Arcnet\r\nKBA_DriverName=" + net +
                                     "\r\nKBA_NodeID=101\r\nKBA_MachineNodeID=130\r\n"));

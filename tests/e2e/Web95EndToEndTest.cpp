@@ -5,13 +5,13 @@
 #include <cmath>
 #include <map>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "InkKeyZones.h"
 #include "InstallationFolder.h"
+#include "PrivateUdpNet.h"
 #include "ProgramRun.h"
 #include "documents/KeyConversion.h"
 #include "platform/FileSystem.h"
@@ -51,11 +51,9 @@ std::map<int, std::vector<int>> PressKeys(const std::string& stateFile) {
 class Web95EndToEndTest : public ::testing::Test, protected test::InstallationFolder {
  protected:
   bool StartPress(const std::vector<std::string>& extra = {}) {
-    std::random_device random;
-    base_ = 20000 + static_cast<int>(random() % 30000);
-    std::vector<std::string> args = {
-        "sim",     "web95",   "--arcnet", "udp:127.0.0.1:" + std::to_string(base_),
-        "--nodes", kStations, "--state",  StateFile()};
+    net_ = test::PrivateUdpNet::Draw();
+    std::vector<std::string> args = {"sim",     "web95",   "--arcnet", net_.Name(),
+                                     "--nodes", kStations, "--state",  StateFile()};
     args.insert(args.end(), extra.begin(), extra.end());
     press_.emplace(args);
     return press_->ReadLine(10000).rfind("ready ", 0) == 0;
@@ -67,7 +65,7 @@ class Web95EndToEndTest : public ::testing::Test, protected test::InstallationFo
         "PressType=1\r\nUnits=6\r\nPerfector=4\r\nInkKeys=34\r\nMaxRange=1000\r\nSyncDelay=0\r\n"
         "MachineID=53\r\nUnitIDs=11,12,13,14,15,16\r\nKeepAliveTimer=1\r\nSwitchbox_Control=0\r\n";
     ini += "UnitsNodeIDs=" + std::string(kNodeIds) + "\r\n";
-    ini += "DriverName=udp:127.0.0.1:" + std::to_string(base_) + "\r\n";
+    ini += "DriverName=" + net_.Name() + "\r\n";
     ini += kExchangePaths;
     ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "CVLoopMAN.ini", ini));
     bridge_.emplace(std::vector<std::string>{"run", "--family", "man"}, dir.path(),
@@ -87,7 +85,7 @@ class Web95EndToEndTest : public ::testing::Test, protected test::InstallationFo
 
   std::optional<Program> press_;
   std::optional<Program> bridge_;
-  int base_ = 0;
+  test::PrivateUdpNet net_;
 };
 
 TEST_F(Web95EndToEndTest, APresetLandsOnTheStationsAndReadBackGivesItsKeys) {

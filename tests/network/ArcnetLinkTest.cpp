@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "PrivateUdpNet.h"
 #include "ScriptedTransport.h"
 #include "TempFolder.h"
 #include "log/LogDecoder.h"
@@ -390,11 +390,9 @@ TEST(ArcnetLinkTest, TwoNodesTalkOverUdpAndASecondStationCannotTakeATakenNode) {
   ArcnetLink press(kKbaArcnet, log, Clock::System(), quick);
   std::string name;
   std::string status;
-  // Another test may hold the ports of a base; a base whose nodes are free is taken.
-  std::random_device random;
   for (int attempt = 0; attempt < 20 && !press.IsOpen(); ++attempt) {
     status.clear();
-    name = "udp:127.0.0.1:" + std::to_string(20000 + static_cast<int>(random() % 30000));
+    name = test::PrivateUdpNet::Draw().Name();
     if (bridge.Open(name, kOwnNode, status) == 1) press.Open(name, kPressNode, status);
   }
   ASSERT_TRUE(press.IsOpen()) << status;

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "DriverSetup.h"
+#include "PrivateUdpNet.h"
 #include "PseudoTerminal.h"
 #include "documents/InkKeyJob.h"
 #include "platform/TcpLineHost.h"
@@ -67,13 +67,11 @@ class Press {
       thread_ = std::thread([this] { streamHost_->Run(); });
       return;
     }
-    std::random_device random;
     for (int attempt = 0; attempt < 20; ++attempt) {
-      const int base = 20000 + static_cast<int>(random() % 30000);
-      transport_ = std::make_unique<UdpArcnetTransport>("127.0.0.1", base);
+      const test::PrivateUdpNet net = test::PrivateUdpNet::Draw();
+      transport_ = std::make_unique<UdpArcnetTransport>(net.host, net.base);
       if (transport_->Init(kPressNode) == 0) {
-        config.AssignText("KBA_DriverName", "udp:127.0.0.1:" + std::to_string(base),
-                          ConfigSource::Ini);
+        config.AssignText("KBA_DriverName", net.Name(), ConfigSource::Ini);
         break;
       }
     }

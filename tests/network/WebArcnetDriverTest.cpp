@@ -6,7 +6,6 @@
 
 #include <map>
 #include <memory>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "DriverSetup.h"
+#include "PrivateUdpNet.h"
 #include "PseudoTerminal.h"
 #include "documents/InkKeyJob.h"
 #include "platform/UdpArcnetTransport.h"
@@ -43,15 +43,14 @@ WebArcnetTimings Quick() {
 // The simulated press on its own thread, one UDP port per node.
 class Press {
  public:
-  Press(const Web95Faults& faults, int& basePort) : console_(kStations) {
+  Press(const Web95Faults& faults, test::PrivateUdpNet& net) : console_(kStations) {
     console_.SetFaults(faults);
-    std::random_device random;
     for (int attempt = 0; attempt < 20 && nodes_.empty(); ++attempt) {
-      basePort = 20000 + static_cast<int>(random() % 30000);
+      net = test::PrivateUdpNet::Draw();
       transports_.clear();
       bool joined = true;
       for (int node : console_.Nodes()) {
-        transports_.push_back(std::make_unique<UdpArcnetTransport>("127.0.0.1", basePort));
+        transports_.push_back(std::make_unique<UdpArcnetTransport>(net.host, net.base));
         joined = joined && transports_.back()->Init(node) == 0;
       }
       if (!joined) continue;
@@ -105,9 +104,9 @@ class WebArcnetDriverTest : public ::testing::Test {
     settings.applicationFolder = setup.root / "app";
     settings.enabled = true;
     setup.log.Configure(settings);
-    int basePort = 0;
-    press = std::make_unique<Press>(faults, basePort);
-    config.AssignText("DriverName", "udp:127.0.0.1:" + std::to_string(basePort), ConfigSource::Ini);
+    test::PrivateUdpNet net;
+    press = std::make_unique<Press>(faults, net);
+    config.AssignText("DriverName", net.Name(), ConfigSource::Ini);
     link = std::make_unique<WebArcnetDriver>(setup.Context(Clock::System()), Quick());
     std::string error;
     ASSERT_TRUE(link->Open(error)) << error;

@@ -55,6 +55,31 @@ TEST(FileSystemTest, PathsAcceptBothSeparators) {
   EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "sub/deeper/f.txt").value_or(""), "abc");
 }
 
+// A link at a name the bridge writes is never written through: a copy replaces the link itself
+// with the file, a write refuses it, and the file the link points to stays as it was. A copy
+// leaves no temporary behind.
+TEST(FileSystemTest, LinksAtATargetAreReplacedNeverWrittenThrough) {
+  TempFolder dir;
+  FileSystem& fs = FileSystem::Current();
+  ASSERT_TRUE(fs.WriteBytes(dir / "job.xml", "job"));
+  ASSERT_TRUE(fs.WriteBytes(dir / "elsewhere.txt", "precious"));
+  std::error_code ec;
+  std::filesystem::create_symlink(dir / "elsewhere.txt", dir / "copy.xml", ec);
+  std::filesystem::create_symlink(dir / "elsewhere.txt", dir / "write.xml", ec);
+  ASSERT_FALSE(ec) << ec.message();
+
+  EXPECT_FALSE(fs.CopyFile(dir / "job.xml", dir / "copy.xml", false)) << "the name is taken";
+  EXPECT_TRUE(fs.CopyFile(dir / "job.xml", dir / "copy.xml", true));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "copy.xml"));
+  EXPECT_EQ(fs.ReadBytes(dir / "copy.xml").value_or(""), "job");
+  EXPECT_FALSE(fs.WriteBytes(dir / "write.xml", "overwritten"));
+  EXPECT_EQ(fs.ReadBytes(dir / "elsewhere.txt").value_or(""), "precious");
+
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : fs.List(dir.path())) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"copy.xml", "elsewhere.txt", "job.xml", "write.xml"}));
+}
+
 TEST(FileSystemTest, CopyMoveDeleteFollowTheSystemRules) {
   TempFolder dir;
   ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "a.txt", "first"));

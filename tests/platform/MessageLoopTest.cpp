@@ -7,6 +7,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -96,6 +97,35 @@ TEST_F(MessageLoopTimerTest, PostedWorkGoesBeforeATimerThatIsDue) {
   loop.Post(1);
   loop.RunUntilIdle();
   EXPECT_EQ(order, (std::vector<std::string>{"message", "timer", "message"}));
+}
+
+// Under a flood of folder changes the keep-alive keeps its period, the changes that pile up
+// during a long exchange are one pending tick, and a stop overtakes them.
+TEST_F(MessageLoopTimerTest, AFloodOfPostsNeitherStarvesTimersNorGrowsTheQueueNorDelaysAStop) {
+  std::vector<std::string> order;
+  int ticks = 0;
+  loop.SetHandler(1, [&](MessageParam) {
+    order.push_back("tick");
+    // Each tick is a 300 ms exchange during which three more changes arrive, for ten ticks.
+    ++ticks;
+    for (int i = 0; i < 3; ++i) {
+      clock.Advance(100);
+      if (ticks <= 10) loop.PostOnce(1);
+    }
+    if (ticks == 10) loop.PostFirst([&] { order.push_back("stop"); });
+  });
+  loop.SetTimerHandler([&](unsigned) { order.push_back("keep-alive"); });
+  loop.SetTimer(0x300, 1000);
+  EXPECT_TRUE(loop.PostOnce(1));
+  EXPECT_TRUE(loop.PostOnce(1));  // already waiting: not queued twice
+  loop.RunFor(3000);
+
+  // A tick every 300 ms, eleven in all (the changes during one tick are one more tick); the
+  // keep-alive once it is due, after at most one tick; the stop before the tick waiting.
+  const std::vector<std::string> want = {"tick", "tick", "tick",       "tick",       "keep-alive",
+                                         "tick", "tick", "tick",       "keep-alive", "tick",
+                                         "tick", "tick", "keep-alive", "stop",       "tick"};
+  EXPECT_EQ(order, want);
 }
 
 TEST(MessageLoopTest, PostsFromSeveralThreadsAreHandledOnTheLoopThreadInOrderPerSender) {

@@ -22,9 +22,13 @@ namespace {
 
 constexpr int kKeys = 6;
 
+// Polls often, but keeps the console's own reply window (200 ms without a byte). The console
+// answers from another thread: on a loaded machine that thread may not run for tens of
+// milliseconds, and a shorter window offers a frame again while its reply is still on the way.
 ShinoharaTimings ShortTimings() {
   ShinoharaTimings t;
   t.pollPauseMs = 2;
+  t.emptyPolls = 100;
   return t;
 }
 

@@ -8,12 +8,12 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "PrivateUdpNet.h"
 #include "PseudoTerminal.h"
 #include "platform/UdpArcnetTransport.h"
 
@@ -64,17 +64,16 @@ class ArcnetHostTest : public ::testing::Test {
  protected:
   void Serve(std::int64_t answerDelayMs) {
     console_ = std::make_unique<EchoConsole>(answerDelayMs);
-    std::random_device random;
     std::map<int, ArcnetTransport*> nodes;
     for (int attempt = 0; attempt < 20 && nodes.empty(); ++attempt) {
-      const int base = 20000 + static_cast<int>(random() % 30000);
+      const test::PrivateUdpNet net = test::PrivateUdpNet::Draw();
       transports_.clear();
       bool joined = true;
       for (int node : kConsoleNodes) {
-        transports_.push_back(std::make_unique<UdpArcnetTransport>("127.0.0.1", base));
+        transports_.push_back(std::make_unique<UdpArcnetTransport>(net.host, net.base));
         joined = joined && transports_.back()->Init(node) == 0;
       }
-      bridge_ = std::make_unique<UdpArcnetTransport>("127.0.0.1", base);
+      bridge_ = std::make_unique<UdpArcnetTransport>(net.host, net.base);
       if (!joined || bridge_->Init(kBridgeNode) != 0) continue;
       for (std::size_t i = 0; i < kConsoleNodes.size(); ++i) {
         nodes[kConsoleNodes[i]] = transports_[i].get();
