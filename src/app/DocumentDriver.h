@@ -12,6 +12,7 @@
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "documents/InkKeyJob.h"
+#include "documents/JobFileSelector.h"
 #include "i18n/LanguageTable.h"
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
@@ -105,6 +106,10 @@ class DocumentDriver final : public ConsoleDriver {
   Clock& clock_;
   LanguageTable& languages_;
   InkKeyJob job_;
+  // Remembers, between ticks, the job files still being written and the folders' listings.
+  JobFileSelector selector_;
+  // The job file last found when it never became a whole XML document; loading it fails.
+  std::string brokenJob_;
   std::string error_;
   InkKeyMonitor* monitor_ = nullptr;
 };
