@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ enum class JobKind {
 struct JobFound {
   std::string path;  // full path; empty when there is no job
   JobKind kind = JobKind::kUpdate;
+  // No job yet, but a job file is still being written: look again after this long (ms).
+  std::int64_t recheckMs = 0;
 };
 
 // What the job loop needs of a console driver. The loop never includes a driver; the bridge
@@ -30,7 +33,8 @@ class ConsoleDriver {
 
   virtual ~ConsoleDriver() = default;
 
-  // A job file waiting in the exchange folders; presets come before updates.
+  // A job file waiting in the exchange folders; presets come before updates. A file is only
+  // handed over once the suite has finished writing it.
   virtual JobFound FindJobFile() = 0;
   // True when a read-back request waits; isSynchronize tells a synchronise request from a scan.
   virtual bool FindReadBackRequest(bool& isSynchronize) = 0;

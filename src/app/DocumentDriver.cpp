@@ -6,7 +6,6 @@
 #include "documents/FindCommandFile.h"
 #include "documents/InkKeyWriter.h"
 #include "documents/JobReader.h"
-#include "documents/SelectJobFile.h"
 #include "documents/TextFile.h"
 #include "log/LogColour.h"
 #include "platform/FileSystem.h"
@@ -35,7 +34,8 @@ DocumentDriver::DocumentDriver(const LoopConfig& config, AppFolders folders, Con
       log_(log),
       clock_(clock),
       languages_(languages),
-      job_(profile_.job, config.GetJobSettings(), clock) {}
+      job_(profile_.job, config.GetJobSettings(), clock),
+      selector_(clock) {}
 
 void DocumentDriver::TakeSettings() {
   job_.SetSettings(config_.GetJobSettings());
@@ -63,8 +63,13 @@ JobFound DocumentDriver::FindJobFile() {
                            folders_.Configured(config_.GetPathLoopKeysRCV()),
                            withSync ? folders_.Configured(config_.GetPathSynchronize()) : ""};
   const JobFileChoice choice =
-      SelectJobFile(profile_.selection, folders, config_.GetPresetActive() > 0, clock_);
-  if (!choice.Found()) return {};
+      selector_.Select(profile_.selection, folders, config_.GetPresetActive() > 0);
+  if (!choice.Found()) {
+    JobFound none;
+    none.recheckMs = choice.recheckMs;
+    return none;
+  }
+  brokenJob_ = choice.whole ? "" : choice.path;
   return {choice.path, KindOf(choice.kind)};
 }
 
@@ -91,6 +96,11 @@ int DocumentDriver::WriteJobForSide(const std::string& path, JobKind kind, int s
 
 bool DocumentDriver::Load(const std::string& path, bool logNotes) {
   error_.clear();
+  if (!brokenJob_.empty() && path == brokenJob_) {
+    // The reader would take whatever part of it parses; half a job is no job.
+    error_ = "Load file failed! The file never became a whole XML document: " + path;
+    return false;
+  }
   TakeSettings();
   JobLoadOptions options;
   options.keyStatusPath = KeyStatusPath();

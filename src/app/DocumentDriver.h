@@ -14,6 +14,7 @@
 #include "app/LoopConfig.h"
 #include "app/Shell.h"
 #include "documents/InkKeyJob.h"
+#include "documents/JobFileSelector.h"
 #include "i18n/LanguageTable.h"
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
@@ -109,6 +110,10 @@ class DocumentDriver final : public ConsoleDriver {
   Clock& clock_;
   LanguageTable& languages_;
   InkKeyJob job_;
+  // Remembers, between ticks, the job files still being written and the folders' listings.
+  JobFileSelector selector_;
+  // The job file last found when it never became a whole XML document; loading it fails.
+  std::string brokenJob_;
   std::string error_;
   // What ReloadCurrentJob must not take back: the current job as this driver last wrote it, and
   // when the file of the job last loaded was written.

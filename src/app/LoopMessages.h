@@ -18,6 +18,7 @@ inline constexpr unsigned kTimerKomori = 0x700;            // "Komori" (500 ms)
 inline constexpr unsigned kTimerShinohara = 0x800;         // "Shinohara"
 inline constexpr unsigned kTimerSwitchboxReturn = 0x2000;  // relays back to rest
 inline constexpr unsigned kTimerStartRetry = 0x2100;       // "Start" again after a refusal
+inline constexpr unsigned kTimerJobRecheck = 0x2200;       // a job file still being written
 
 inline constexpr std::int64_t kJobTickPeriodMs = 1000;
 inline constexpr std::int64_t kKomoriTickPeriodMs = 500;

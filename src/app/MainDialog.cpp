@@ -3,6 +3,7 @@
 #include "app/LoopMessages.h"
 #include "documents/ArchiveCopy.h"
 #include "documents/ClearFolder.h"
+#include "documents/DeleteJobFile.h"
 #include "exchange/StatusFile.h"
 #include "log/LogColour.h"
 #include "platform/FileSystem.h"
@@ -242,6 +243,7 @@ void MainDialog::KillTimers() {
   loop_.KillTimer(profile_.timerId);
   if (profile_.secondTimerId != 0) loop_.KillTimer(profile_.secondTimerId);
   loop_.KillTimer(kTimerSwitchboxReturn);
+  loop_.KillTimer(kTimerJobRecheck);
 }
 
 void MainDialog::OnTimer(unsigned timerId) {
@@ -251,6 +253,11 @@ void MainDialog::OnTimer(unsigned timerId) {
   }
   if (timerId == kTimerSwitchboxReturn) {
     ReturnRelaysToRest();
+    return;
+  }
+  if (timerId == kTimerJobRecheck) {
+    loop_.KillTimer(kTimerJobRecheck);
+    Tick();
     return;
   }
   if (timerId == kTimerArcnetKeepAlive) {
@@ -295,6 +302,11 @@ void MainDialog::Tick() {
     } else {
       WriteJob(job);
     }
+  } else if (job.recheckMs > 0) {
+    // A job the suite is still writing comes before any read-back request. It is looked at again
+    // as soon as it may have settled, not a whole timer period later; a tick in between changes
+    // nothing, the driver keeps the file's clock.
+    loop_.SetTimer(kTimerJobRecheck, job.recheckMs);
   } else {
     bool isSynchronize = false;
     if (driver_.FindReadBackRequest(isSynchronize)) AnswerReadBack(isSynchronize);
@@ -342,7 +354,10 @@ void MainDialog::WriteJob(const JobFound& job) {
       if (result != 0) outcome.restartText = driver_.RestartRequest();
       StatusFile::WriteNamed(commands, profile_.statusFileName, outcome, clock_);
     }
-    FileSystem::Current().DeleteFile(job.path);
+    // The previews go with the job rather than into Logs: the dated copy there keeps what the
+    // console was sent, which is all a job is replayed or checked from; the pictures are the
+    // suite's and would only make Logs grow.
+    DeleteJobFile(job.path);
   }
 
   if (profile_.komori && running_) loop_.SetTimer(profile_.timerId, profile_.periodMs);

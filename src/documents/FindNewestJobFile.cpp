@@ -1,6 +1,6 @@
 #include "documents/FindNewestJobFile.h"
 
-#include <vector>
+#include "documents/DeleteJobFile.h"
 
 namespace inkbridge {
 
@@ -11,29 +11,27 @@ bool IsNewer(const FolderEntry& a, const FolderEntry& b) {
   return a.name > b.name;
 }
 
-void DeleteJobFile(const std::string& folder, const std::string& name) {
-  FileSystem::Current().DeleteFile(folder + "/" + name);
-  const std::string base = folder + "/" + name.substr(0, name.size() - 4);
-  FileSystem::Current().DeleteFile(base + ".png");
-  FileSystem::Current().DeleteFile(base + "_back.png");
-}
-
 }  // namespace
 
-std::string FindNewestJobFile(std::string_view folderName, const JobFileScan& scan) {
+std::string FindNewestJobFile(std::string_view folder, const JobFileScan& scan) {
+  if (folder.empty()) return {};
+  return FindNewestJobFile(folder, scan, FileSystem::Current().List(folder, JobFileScan::kPattern));
+}
+
+std::string FindNewestJobFile(std::string_view folderName, const JobFileScan& scan,
+                              const std::vector<FolderEntry>& entries) {
   if (folderName.empty()) return {};
   const std::string folder(folderName);
-  const std::vector<FolderEntry> entries = FileSystem::Current().List(folder, scan.pattern);
   const FolderEntry* newest = nullptr;
   for (const FolderEntry& entry : entries) {
     if (!scan.IsJobFile(entry)) continue;
     if (newest == nullptr) {
       newest = &entry;
     } else if (IsNewer(entry, *newest)) {
-      DeleteJobFile(folder, newest->name);
+      DeleteJobFile(folder + "/" + newest->name);
       newest = &entry;
     } else {
-      DeleteJobFile(folder, entry.name);
+      DeleteJobFile(folder + "/" + entry.name);
     }
   }
   return newest != nullptr ? newest->name : std::string();

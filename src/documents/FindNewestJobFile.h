@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "documents/JobFileScan.h"
 
@@ -14,5 +15,9 @@ namespace inkbridge {
 // newer, so the outcome does not depend on the order of the listing. Failed deletions are left
 // for the next look; an empty folder name means no folder, never the current or root one.
 std::string FindNewestJobFile(std::string_view folder, const JobFileScan& scan);
+
+// The same over entries already listed from folder (for JobFileScan::kPattern).
+std::string FindNewestJobFile(std::string_view folder, const JobFileScan& scan,
+                              const std::vector<FolderEntry>& entries);
 
 }  // namespace inkbridge

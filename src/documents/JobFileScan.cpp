@@ -4,7 +4,7 @@ namespace inkbridge {
 
 bool JobFileScan::IsJobFile(const FolderEntry& entry) const {
   return !entry.isDirectory && entry.name.size() >= minNameLength &&
-         FileSystem::MatchesPattern(entry.name, "*.xml");
+         FileSystem::MatchesPattern(entry.name, kPattern);
 }
 
 }  // namespace inkbridge

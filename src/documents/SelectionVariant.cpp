@@ -26,7 +26,7 @@ FolderPick Scanned(JobPick pick, JobFileScan scan, int kind) {
 
 SelectionVariant NewestPresetOrNewInkKeys() {
   SelectionVariant v;
-  v.preset = Scanned(JobPick::kNewest, JobFileScan::ListAll(), kPresetKind);
+  v.preset = Scanned(JobPick::kNewest, JobFileScan::LongNames(), kPresetKind);
   v.update = NewInkKeys();
   return v;
 }
@@ -47,8 +47,8 @@ SelectionVariant SelectionVariant::ManLoopWebArcnet() {
 
 SelectionVariant SelectionVariant::ManLoopWebSerial() {
   SelectionVariant v;
-  v.preset = Scanned(JobPick::kNewest, JobFileScan::ListXml(), kPresetKind);
-  v.update = Scanned(JobPick::kNewest, JobFileScan::ListXml(), kUpdateKind);
+  v.preset = Scanned(JobPick::kNewest, JobFileScan::AllNames(), kPresetKind);
+  v.update = Scanned(JobPick::kNewest, JobFileScan::AllNames(), kUpdateKind);
   return v;
 }
 
@@ -57,23 +57,20 @@ SelectionVariant SelectionVariant::ManWin() {
   v.sync.pick = JobPick::kNamed;
   v.sync.fileName = "LoopSynch.xml";
   v.sync.kind = 1;
-  v.preset = Scanned(JobPick::kNewest, JobFileScan::ListXml(), 2);
-  v.update = Scanned(JobPick::kNewest, JobFileScan::ListXml(), 3);
+  v.preset = Scanned(JobPick::kNewest, JobFileScan::AllNames(), 2);
+  v.update = Scanned(JobPick::kNewest, JobFileScan::AllNames(), 3);
   return v;
 }
 
 SelectionVariant SelectionVariant::Shinohara() {
   SelectionVariant v;
-  v.preset = Scanned(JobPick::kFirst, JobFileScan::ListXml(), kPresetKind);
+  v.preset = Scanned(JobPick::kFirst, JobFileScan::AllNames(), kPresetKind);
   v.update = NewInkKeys();
   return v;
 }
 
 SelectionVariant SelectionVariant::Komori() {
-  SelectionVariant v = Shinohara();
-  v.preset.waitForStableSize = true;
-  v.update.waitForStableSize = true;
-  return v;
+  return Shinohara();
 }
 
 }  // namespace inkbridge

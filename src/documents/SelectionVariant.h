@@ -17,11 +17,8 @@ enum class JobPick {
 
 struct FolderPick {
   JobPick pick = JobPick::kNone;
-  JobFileScan scan = JobFileScan::ListXml();  // kNewest and kFirst
-  std::string_view fileName;                  // kNamed, matched in any case
-  // The file must keep the same size over two checks 200 ms apart (at most ten checks), or it
-  // counts as absent: it is still being written.
-  bool waitForStableSize = false;
+  JobFileScan scan = JobFileScan::AllNames();  // kNewest and kFirst
+  std::string_view fileName;                   // kNamed, matched in any case
   // A pause after the choice, before the file is read, so that the suite can finish writing it.
   std::int64_t pauseMs = 0;
   // The kind the job loop gets for a file from this folder.
@@ -51,7 +48,7 @@ struct SelectionVariant {
   static SelectionVariant ManWin();
   // First preset found, kept in place, else "newinkkeys.xml".
   static SelectionVariant Shinohara();
-  // As Shinohara, but a file is taken only once it has stopped growing.
+  // As Shinohara. (That a file is taken only once it stands still holds for every console.)
   static SelectionVariant Komori();
 };
 

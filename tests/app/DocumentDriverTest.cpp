@@ -14,6 +14,7 @@
 #include "bridge/ConsoleFamilies.h"
 #include "documents/ArchiveCopy.h"
 #include "documents/JobFiles.h"
+#include "documents/JobFolderFiles.h"
 #include "documents/TextFile.h"
 #include "komori/KomoriProtocol.h"
 #include "platform/FileSystem.h"
@@ -190,8 +191,9 @@ TEST_F(DocumentDriverTest, FindJobFileFollowsTheConsolesSelection) {
     DriverSetup fresh;
     fresh.Set("PresetActive", c.presetActive);
     for (const char* file : c.files) fresh.Put(std::string("x/") + file, "<x/>");
+    auto driver = MakeDriver(fresh, Profile(JobVariant::ManLoopLink(), c.selection), console);
     const JobFound found =
-        MakeDriver(fresh, Profile(JobVariant::ManLoopLink(), c.selection), console)->FindJobFile();
+        test::LookUntilSettled(fresh.clock, [&] { return driver->FindJobFile(); });
     const std::string want = *c.found ? fresh.root / (std::string("x/") + c.found) : "";
     // A named file comes with the system's "\\" before it.
     EXPECT_EQ(FileSystem::NativePath(found.path), want) << c.label;
@@ -199,11 +201,38 @@ TEST_F(DocumentDriverTest, FindJobFileFollowsTheConsolesSelection) {
   }
 }
 
+TEST_F(DocumentDriverTest, AJobThatNeverBecameWholeFailsWithoutBeingRead) {
+  DocumentDriver& driver = Driver();
+  const std::string whole =
+      JobXml(JobSide({{"Black", "0.500 0.250 1.000"}, {"Cyan", "0.100"}}), std::nullopt);
+  // Cut after the first separation: the model alone would read one unit from it.
+  setup.Put("x/preset/cut.xml", whole.substr(0, whole.find("Cyan")));
+  JobFound found;
+  for (int look = 0; look < 40 && found.path.empty(); ++look) {
+    found = driver.FindJobFile();
+    setup.clock.Advance(found.recheckMs);
+  }
+  ASSERT_EQ(FileSystem::FileName(found.path), "cut.xml");
+  EXPECT_EQ(driver.WriteJob(found.path, found.kind), 1);
+  EXPECT_NE(driver.ErrorText().find("never became a whole XML document"), std::string::npos)
+      << driver.ErrorText();
+  EXPECT_EQ(console.writes, 0);
+
+  // A whole job under the same name later is read as usual.
+  setup.Put("x/preset/cut.xml", whole);
+  found = test::LookUntilSettled(setup.clock, [&] { return driver.FindJobFile(); });
+  ASSERT_EQ(FileSystem::FileName(found.path), "cut.xml");
+  EXPECT_EQ(driver.WriteJob(found.path, found.kind), 0);
+  EXPECT_EQ(console.writes, 1);
+}
+
 TEST_F(DocumentDriverTest, ConfiguredFoldersAreResolvedAgainstTheApplicationFolder) {
   // The installation default for the key-status folder is relative to the program.
   setup.config.SetPathPresetRCV("../x/preset");
   const std::string job = PutJob("x/preset/job.xml");
-  EXPECT_EQ(Driver().FindJobFile().path, setup.root / "app/../x/preset/job.xml");
+  DocumentDriver& driver = Driver();
+  EXPECT_EQ(test::LookUntilSettled(setup.clock, [&] { return driver.FindJobFile(); }).path,
+            setup.root / "app/../x/preset/job.xml");
   EXPECT_TRUE(FileSystem::Current().IsFile(job));
 }
 

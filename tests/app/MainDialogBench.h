@@ -28,6 +28,11 @@ class FakeDriver final : public ConsoleDriver {
   explicit FakeDriver(const LoopConfig& config) : config_(config) {}
 
   JobFound FindJobFile() override {
+    if (stillWritingMs > 0) {
+      JobFound waiting;
+      waiting.recheckMs = stillWritingMs;
+      return waiting;
+    }
     const std::string sync = FileSystem::Join(config_.GetPathSynchronize(), "LoopSynch.xml");
     if (FileSystem::Current().Exists(sync)) return {sync, JobKind::kSynchronize};
     for (auto [folder, kind] : {std::pair{config_.GetPathPresetRCV(), JobKind::kPreset},
@@ -92,6 +97,8 @@ class FakeDriver final : public ConsoleDriver {
   const LoopConfig& config_;
   MainDialog* dialog = nullptr;
   bool offerInactivePresets = false;
+  // While set, a job file is being written: nothing to take yet, look again after this long.
+  std::int64_t stillWritingMs = 0;
   int writeResult = 0;
   bool readResult = true;
   bool readBackResult = true;   // false: the template of the read-back file is unusable

@@ -59,6 +59,56 @@ TEST(MainDialogTest, PresetIsArchivedSentReportedAndDeleted) {
   EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "keyout/newinkkeys.xml"));
 }
 
+TEST(MainDialogTest, AJobStillBeingWrittenComesFirstAndIsLookedAtAgainSoon) {
+  Bench b("MAN LoopLink");
+  ASSERT_TRUE(b.Dialog().Start());
+  b.Drop("scan/tmp/Scan.xml", "<Scan/>");
+  b.driver->stillWritingMs = 300;
+  b.Post(kMsgRunTickNow);  // the folder changed
+  EXPECT_EQ(b.driver->reads, 0) << "a job on its way comes before a read-back";
+
+  // The job is complete by the time the loop looks again: well before the next timer tick.
+  b.driver->stillWritingMs = 0;
+  b.Drop("keyout/newinkkeys.xml");
+  b.loop.RunFor(299);
+  EXPECT_TRUE(b.driver->written.empty());
+  b.loop.RunFor(1);
+  EXPECT_EQ(b.driver->written, std::vector<std::string>{"newinkkeys.xml"});
+  EXPECT_EQ(b.driver->reads, 0) << "the read-back waits for the next tick";
+  EXPECT_FALSE(b.loop.HasTimer(kTimerJobRecheck)) << "looked at again once, not every 300 ms";
+
+  // Stop drops a pending look.
+  b.driver->stillWritingMs = 300;
+  b.Dialog().Tick();
+  ASSERT_TRUE(b.loop.HasTimer(kTimerJobRecheck));
+  b.Dialog().Stop();
+  EXPECT_FALSE(b.loop.HasTimer(kTimerJobRecheck));
+}
+
+TEST(MainDialogTest, AJobDoneOrFailedTakesItsPreviewsAlong) {
+  for (const int result : {0, 1}) {
+    SCOPED_TRACE(result);
+    Bench b("MAN LoopLink");
+    b.config.AssignInteger("PresetActive", 1, ConfigSource::Ini);
+    b.driver->writeResult = result;
+    ASSERT_TRUE(b.Dialog().Start());
+    for (const char* file : {"preset/job.xml", "preset/job.png", "preset/job_back.png",
+                             "preset/other.png", "preset/job.xml.png"}) {
+      b.Drop(file);
+    }
+    b.Dialog().Tick();
+    ASSERT_EQ(b.driver->written, std::vector<std::string>{"job.xml"});
+    for (const char* gone : {"preset/job.xml", "preset/job.png", "preset/job_back.png"}) {
+      EXPECT_FALSE(FileSystem::Current().Exists(b.dir / gone)) << gone;
+    }
+    for (const char* kept : {"preset/other.png", "preset/job.xml.png"}) {
+      EXPECT_TRUE(FileSystem::Current().Exists(b.dir / kept)) << kept;
+    }
+    EXPECT_TRUE(FileSystem::Current().List(b.dir / "Logs", "*.png").empty())
+        << "only the job is archived";
+  }
+}
+
 TEST(MainDialogTest, FailedWritesAreNeverReportedOk) {
   struct Case {
     int result;

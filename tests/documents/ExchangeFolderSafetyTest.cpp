@@ -10,8 +10,8 @@
 #include "documents/ClearFolder.h"
 #include "documents/FindCommandFile.h"
 #include "documents/FindNewestJobFile.h"
+#include "documents/JobFileSelector.h"
 #include "documents/JobFolderFiles.h"
-#include "documents/SelectJobFile.h"
 
 namespace inkbridge {
 namespace {
@@ -43,8 +43,8 @@ TEST(ExchangeFolderSafetyTest, AnUnsetFolderIsNoFolder) {
   for (const char* name : files) ASSERT_TRUE(PutFile(dir / name, t += kMinute));
   InFolder here(dir.path());
 
-  EXPECT_EQ(FindNewestJobFile("", JobFileScan::ListAll()), "");
-  EXPECT_EQ(FindNewestJobFile("", JobFileScan::ListXml()), "");
+  EXPECT_EQ(FindNewestJobFile("", JobFileScan::LongNames()), "");
+  EXPECT_EQ(FindNewestJobFile("", JobFileScan::AllNames()), "");
   EXPECT_EQ(ClearFolder("", false), 0);
   EXPECT_EQ(ClearFolderByExtension("", "xml"), 0);
   bool isSynchronize = true;
@@ -53,7 +53,10 @@ TEST(ExchangeFolderSafetyTest, AnUnsetFolderIsNoFolder) {
        {&SelectionVariant::ManLoopLink, &SelectionVariant::ManLoopWebSerial,
         &SelectionVariant::ManWin, &SelectionVariant::Shinohara, &SelectionVariant::Komori}) {
     FakeClock clock;
-    EXPECT_FALSE(SelectJobFile(console(), JobFolders{}, true, clock).Found());
+    JobFileSelector selector(clock);
+    const JobFileChoice choice = selector.Select(console(), JobFolders{}, true);
+    EXPECT_FALSE(choice.Found());
+    EXPECT_FALSE(choice.Waiting());
   }
   for (const char* name : files) EXPECT_TRUE(FileSystem::Current().Exists(dir / name)) << name;
 }
@@ -72,8 +75,8 @@ TEST(ExchangeFolderSafetyTest, NamesAreNeverReadAsPaths) {
   }
   ASSERT_TRUE(PutFile(dir / "in/job.xml", kTenOClock + kMinute));
 
-  EXPECT_EQ(FindNewestJobFile(dir / "in", JobFileScan::ListAll()), "job.xml");
-  EXPECT_EQ(FindNewestJobFile(dir / "in", JobFileScan::ListXml()), "job.xml");
+  EXPECT_EQ(FindNewestJobFile(dir / "in", JobFileScan::LongNames()), "job.xml");
+  EXPECT_EQ(FindNewestJobFile(dir / "in", JobFileScan::AllNames()), "job.xml");
   EXPECT_EQ(ClearFolder(dir / "in", false), 1);
   for (const char* name : {"victim.xml", "victim.png", "victim_back.png"}) {
     EXPECT_TRUE(FileSystem::Current().Exists(dir / name)) << name;

@@ -19,8 +19,8 @@ struct Scan {
   const char* label;
   JobFileScan scan;
 };
-const Scan kBothScans[] = {{"all entries", JobFileScan::ListAll()},
-                           {"*.xml", JobFileScan::ListXml()}};
+const Scan kBothScans[] = {{"long names", JobFileScan::LongNames()},
+                           {"all names", JobFileScan::AllNames()}};
 
 TEST(FindNewestJobFileTest, NewestWinsAndOlderJobsGoWithTheirPreviews) {
   for (const Scan& s : kBothScans) {
@@ -50,8 +50,8 @@ TEST(FindNewestJobFileTest, WhatCountsAsAJobFile) {
     const char* label;
     std::vector<const char*> files;    // dated one minute apart, in this order
     std::vector<const char*> folders;  // sub-folders, dated after every file
-    const char* all;                   // result with every entry listed
-    const char* xml;                   // result with "*.xml" listed
+    const char* all;                   // result with long names only
+    const char* xml;                   // result with every name
   };
   const Case cases[] = {
       {"capital extension", {"a.xml", "JOB.XML"}, {}, "JOB.XML", "JOB.XML"},
@@ -63,7 +63,7 @@ TEST(FindNewestJobFileTest, WhatCountsAsAJobFile) {
   };
   for (const Case& c : cases) {
     for (bool listAll : {true, false}) {
-      SCOPED_TRACE(std::string(c.label) + (listAll ? ", all entries" : ", *.xml"));
+      SCOPED_TRACE(std::string(c.label) + (listAll ? ", long names" : ", all names"));
       TempFolder dir;
       std::int64_t t = kTenOClock;
       for (const char* name : c.files) ASSERT_TRUE(PutFile(dir / name, t += kMinute));
@@ -72,9 +72,9 @@ TEST(FindNewestJobFileTest, WhatCountsAsAJobFile) {
         ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / name + "/inner.xml", "x"));
       }
       const std::string expected = listAll ? c.all : c.xml;
-      EXPECT_EQ(
-          FindNewestJobFile(dir.path(), listAll ? JobFileScan::ListAll() : JobFileScan::ListXml()),
-          expected);
+      EXPECT_EQ(FindNewestJobFile(dir.path(),
+                                  listAll ? JobFileScan::LongNames() : JobFileScan::AllNames()),
+                expected);
       for (const char* name : c.folders) {
         EXPECT_TRUE(FileSystem::Current().IsFile(dir / name + "/inner.xml")) << name;
       }
@@ -92,17 +92,17 @@ TEST(FindNewestJobFileTest, EqualTimesAreDecidedByNameNotByListingOrder) {
   ASSERT_TRUE(PutFile(dir / "job-0002.xml", kTenOClock));
   ASSERT_TRUE(PutFile(dir / "Job-0001.xml", kTenOClock));
   ASSERT_TRUE(PutFile(dir / "job-0001.xml", kTenOClock));
-  EXPECT_EQ(FindNewestJobFile(dir.path(), JobFileScan::ListAll()), "job-0002.xml");
+  EXPECT_EQ(FindNewestJobFile(dir.path(), JobFileScan::LongNames()), "job-0002.xml");
   EXPECT_EQ(FileSystem::Current().List(dir.path(), "*.xml").size(), 1u);
 }
 
 TEST(FindNewestJobFileTest, MissingFolderAndWindowsSeparators) {
   TempFolder dir;
-  EXPECT_EQ(FindNewestJobFile(dir / "missing", JobFileScan::ListAll()), "");
+  EXPECT_EQ(FindNewestJobFile(dir / "missing", JobFileScan::LongNames()), "");
   ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "in"));
   ASSERT_TRUE(PutFile(dir / "in/old.xml", kTenOClock));
   ASSERT_TRUE(PutFile(dir / "in/new.xml", kTenOClock + kMinute));
-  EXPECT_EQ(FindNewestJobFile(dir.path() + "\\in", JobFileScan::ListXml()), "new.xml");
+  EXPECT_EQ(FindNewestJobFile(dir.path() + "\\in", JobFileScan::AllNames()), "new.xml");
   EXPECT_FALSE(FileSystem::Current().Exists(dir / "in/old.xml"));
 }
 

@@ -4,7 +4,8 @@
 
 #include "JobFiles.h"
 #include "documents/InkKeyJob.h"
-#include "documents/SelectJobFile.h"
+#include "documents/JobFileSelector.h"
+#include "documents/JobFolderFiles.h"
 #include "komori/KomoriProtocol.h"
 #include "platform/FaultInjectingFileSystem.h"
 
@@ -542,15 +543,17 @@ TEST_F(JobReaderTest, TextInMemoryIsRefusedForWhatItHoldsAndNeverDeletesAFile) {
 TEST_F(JobReaderTest, AJobFileThatVanishesAfterItWasChosenLeavesTheJobAlone) {
   test::FaultInjectingFileSystem files;
   FileSystem::ScopedUse use(files);
-  files.Vanish("*/presets/job.xml");
   ASSERT_TRUE(FileSystem::Current().CreateFolder(files_.path("presets")));
   const JobFolders folders{files_.path("presets"), files_.path("keys"), ""};
   for (const JobVariant& variant : {JobVariant::ManLoopLink(), JobVariant::ManWin()}) {
     SCOPED_TRACE(variant.name);
+    files.Heal();
     files_.Write("presets/job.xml", JobXml(JobSide{Separations("F", 2, "0.5")}, std::nullopt));
-    const JobFileChoice choice =
-        SelectJobFile(SelectionVariant::Kba(), folders, true, files_.clock());
+    JobFileSelector selector(files_.clock());
+    const JobFileChoice choice = test::LookUntilSettled(
+        files_.clock(), [&] { return selector.Select(SelectionVariant::Kba(), folders, true); });
     ASSERT_EQ(choice.name, "job.xml");
+    files.Vanish("*/presets/job.xml");
 
     InkKeyJob job = MakeJob(variant, Settings(2, 2));
     job.units[0].separationName = "kept";

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BridgeProcess.h"
@@ -31,6 +34,7 @@ using test::ZoneValues;
 
 constexpr int kKeys = 34;
 constexpr int kMaxRange = 250;
+constexpr int kDemoUnits = 6;  // the units of the demo press
 
 // A zone value of a job file in console units: the integer part of value x MaxRange, worked out
 // on the decimal digits ("0.341" -> 85), as the press must receive it.
@@ -196,15 +200,81 @@ TEST_F(ManRciEndToEndTest, ABadTemplateIsNamedAtStartAndAReadIsAnsweredSynchFail
 
 TEST_F(ManRciEndToEndTest, APresetWithNoSidePartitionIsNotTransfered) {
   StartBridge();
-  const std::string truncated = preset.substr(0, preset.find("Side=\"Front\""));
-  ASSERT_LT(truncated.size(), preset.size());
-  for (const std::string& job : {truncated, std::string("<JDF/>")}) {
+  // Whole files that are no job: no side partition, or none with a unit in it. (A file cut short
+  // never becomes whole and is failed as unreadable after its grace.)
+  std::string noSides = preset;
+  for (std::size_t at = noSides.find("Side=\""); at != std::string::npos;
+       at = noSides.find("Side=\"", at)) {
+    noSides.replace(at, 5, "Page=");
+  }
+  for (const std::string& job : {noSides, std::string("<JDF/>")}) {
     SCOPED_TRACE(job.size());
     FileSystem::Current().DeleteFile(Status());
     test::Drop(FileSystem::Join(demo.PresetFolder(), "cut.xml"), job);
     ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Current().Exists(Status()); }, 30));
     EXPECT_EQ(TransferResult(Status()), "Not Transfered");
   }
+  EXPECT_EQ(console.UnitsWritten(), 0);
+  EXPECT_EQ(bridge.Stop(), 0);
+}
+
+// Writes text to path in place, in pieces with the given pauses between them, as a suite that
+// writes a job slowly does: holding the file open throughout, or opening it anew for each piece.
+void WriteInPieces(const std::string& path, const std::string& text,
+                   const std::vector<int>& pausesMs, bool reopen) {
+  const std::size_t size = text.size() / (pausesMs.size() + 1);
+  std::ofstream held;
+  if (!reopen) held.open(path, std::ios::binary | std::ios::trunc);
+  for (std::size_t piece = 0; piece <= pausesMs.size(); ++piece) {
+    const std::string part =
+        text.substr(piece * size, piece == pausesMs.size() ? std::string::npos : size);
+    if (reopen) {
+      std::ofstream(path, std::ios::binary | std::ios::app) << part;
+    } else {
+      held << part << std::flush;
+    }
+    if (piece < pausesMs.size()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(pausesMs[piece]));
+    }
+  }
+}
+
+TEST_F(ManRciEndToEndTest, APresetWrittenSlowlyInPlaceIsWrittenOnceWhenComplete) {
+  StartBridge();
+  int expectedUnits = 0;
+  for (const bool reopen : {false, true}) {
+    SCOPED_TRACE(reopen ? "opened for each piece" : "held open");
+    const std::string name = reopen ? "reopened.xml" : "held.xml";
+    FileSystem::Current().DeleteFile(Status());
+    WriteInPieces(FileSystem::Join(demo.PresetFolder(), name), preset, {300, 1000, 450, 700},
+                  reopen);
+    ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Current().Exists(Status()); }, 30));
+    EXPECT_EQ(TransferResult(Status()), "OK");
+    // Taken once: one archived copy, every unit sent once, no half a job read.
+    EXPECT_EQ(FileSystem::Current().List(Logs(), "*_" + name).size(), 1u);
+    expectedUnits += kDemoUnits;
+    EXPECT_EQ(console.UnitsWritten(), expectedUnits);
+    EXPECT_FALSE(LogHas(Logs(), "Load file failed!"));
+    EXPECT_FALSE(FileSystem::Current().Exists(FileSystem::Join(demo.PresetFolder(), name)));
+  }
+  EXPECT_EQ(console.ProtocolErrors(), 0);
+  EXPECT_EQ(bridge.Stop(), 0);
+}
+
+TEST_F(ManRciEndToEndTest, AFileThatNeverBecomesAJobIsFailedAfterItsGrace) {
+  StartBridge();
+  const std::string broken = FileSystem::Join(demo.PresetFolder(), "broken.xml");
+  FileSystem::Current().DeleteFile(Status());
+  const auto dropped = std::chrono::steady_clock::now();
+  test::Drop(broken, preset.substr(0, preset.size() / 2));
+  ASSERT_TRUE(WaitSeconds([&] { return FileSystem::Current().Exists(Status()); }, 30));
+  const auto waited = std::chrono::steady_clock::now() - dropped;
+  // Not before it has held still and stayed unreadable for the whole grace.
+  EXPECT_GE(waited, std::chrono::milliseconds(5300));
+  EXPECT_EQ(TransferResult(Status()), "NOTOK");
+  EXPECT_FALSE(FileSystem::Current().Exists(broken));
+  EXPECT_EQ(FileSystem::Current().List(Logs(), "*_broken.xml").size(), 1u);
+  EXPECT_TRUE(LogHas(Logs(), "Load file failed!"));
   EXPECT_EQ(console.UnitsWritten(), 0);
   EXPECT_EQ(bridge.Stop(), 0);
 }

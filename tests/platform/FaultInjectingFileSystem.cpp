@@ -133,6 +133,7 @@ bool FaultInjectingFileSystem::CreateFolders(std::string_view path) {
 
 std::vector<FolderEntry> FaultInjectingFileSystem::List(std::string_view folder,
                                                         std::string_view pattern) {
+  if (Fails(FileOperation::List, folder)) return {};
   return target_.List(folder, pattern);
 }
 

@@ -18,6 +18,7 @@ enum class FileOperation {
   Rename,        // MoveFile, ReplaceFile (either path matching)
   Delete,        // DeleteFile
   CreateFolder,  // CreateFolder, CreateFolders
+  List,          // List (a failed listing finds nothing)
 };
 
 // One fault: operations of a kind on paths matching a wildcard pattern (over the whole path, so

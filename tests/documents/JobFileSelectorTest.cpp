@@ -1,4 +1,4 @@
-#include "documents/SelectJobFile.h"
+#include "documents/JobFileSelector.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@ namespace {
 
 using test::kMinute;
 using test::kTenOClock;
+using test::LookUntilSettled;
 using test::PutFile;
 using test::TempFolder;
 
@@ -45,7 +46,7 @@ struct ExchangeFolders {
   JobFolders folders;
 };
 
-TEST(SelectJobFileTest, EveryConsoleVariant) {
+TEST(JobFileSelectorTest, EveryConsoleVariant) {
   using Factory = SelectionVariant (*)();
   struct Case {
     const char* label;
@@ -117,7 +118,7 @@ TEST(SelectJobFileTest, EveryConsoleVariant) {
        "presets/a.xml",
        1,
        {},
-       -1},
+       0},
       {"first-file form skips folders and other files",
        firstFile,
        true,
@@ -125,7 +126,7 @@ TEST(SelectJobFileTest, EveryConsoleVariant) {
        "keys\\newinkkeys.xml",
        0,
        {},
-       -1},
+       1000},
       {"first-file form with presets off", firstFile, false, {{"presets/a.xml"}}, "", 0, {}, 0},
       {"first-file form: update in capitals",
        firstFile,
@@ -134,7 +135,7 @@ TEST(SelectJobFileTest, EveryConsoleVariant) {
        "keys\\NEWINKKEYS.XML",
        0,
        {},
-       -1},
+       1000},
       {"System 90: preset first",
        {serial},
        true,
@@ -189,23 +190,28 @@ TEST(SelectJobFileTest, EveryConsoleVariant) {
   for (const Case& c : cases) {
     for (Factory console : c.consoles) {
       const SelectionVariant variant = console();
-      const bool komori = console == &SelectionVariant::Komori;
-      SCOPED_TRACE(std::string(c.label) + (komori ? " (Komori)" : ""));
+      SCOPED_TRACE(std::string(c.label) +
+                   (console == &SelectionVariant::Komori ? " (Komori)" : ""));
       ExchangeFolders exchange;
       const TempFolder& dir = exchange.dir;
       ASSERT_TRUE(exchange.Put(c.files));
       FakeClock clock(kTenOClock);
+      JobFileSelector selector(clock);
+      const auto select = [&] {
+        return selector.Select(variant, exchange.folders, c.presetActive);
+      };
 
-      const JobFileChoice choice = SelectJobFile(variant, exchange.folders, c.presetActive, clock);
+      // No file is taken at the first look: it has not been seen to hold still yet.
+      const JobFileChoice first = select();
+      EXPECT_FALSE(first.Found());
+      EXPECT_EQ(first.Waiting(), *c.chosen != '\0');
+      const JobFileChoice choice = LookUntilSettled(clock, select);
 
       const std::string chosen = c.chosen;
       EXPECT_EQ(choice.path, chosen.empty() ? "" : dir / chosen);
       EXPECT_EQ(choice.name, FileSystem::FileName(chosen));
       EXPECT_EQ(choice.kind, c.kind);
-      // The first-file form waits one 200 ms size check only for Komori.
-      std::int64_t slept = c.sleptMs;
-      if (slept < 0) slept = (komori ? 200 : 0) + (choice.kind == 0 ? 1000 : 0);
-      EXPECT_EQ(clock.SleptMs(), slept);
+      EXPECT_EQ(clock.SleptMs(), c.sleptMs);
       for (const DatedFile& f : c.files) {
         bool gone = std::any_of(c.gone.begin(), c.gone.end(),
                                 [&](const char* g) { return std::string_view(g) == f.path; });
@@ -215,98 +221,64 @@ TEST(SelectJobFileTest, EveryConsoleVariant) {
   }
 }
 
-// A clock whose sleeps stand for the suite still writing a file: each of the first `grows` sleeps
-// appends to it, and the sleep numbered `vanishAt` deletes it.
-class WritingClock final : public Clock {
- public:
-  WritingClock(std::string path, int grows, int vanishAt)
-      : path_(std::move(path)), grows_(grows), vanishAt_(vanishAt) {}
-
-  std::int64_t NowMs() const override { return kTenOClock + slept_; }
-  std::int64_t SteadyMs() const override { return slept_; }
-  void SleepMs(std::int64_t ms) override {
-    if (ms <= 0) return;
-    slept_ += ms;
-    ++sleeps_;
-    if (sleeps_ == vanishAt_) {
-      FileSystem::Current().DeleteFile(path_);
-    } else if (sleeps_ <= grows_) {
-      std::ofstream(path_, std::ios::app) << "more";
-    }
-  }
-
-  std::int64_t slept() const { return slept_; }
-
- private:
-  std::string path_;
-  int grows_;
-  int vanishAt_;
-  int sleeps_ = 0;
-  std::int64_t slept_ = 0;
-};
-
-TEST(SelectJobFileTest, KomoriTakesAFileOnlyOnceItsSizeHoldsStill) {
+TEST(JobFileSelectorTest, AJobStillBeingWrittenHoldsBackWhatComesAfterIt) {
+  using Factory = SelectionVariant (*)();
   struct Case {
     const char* label;
-    const char* growing;  // the file being written
-    std::vector<DatedFile> others;
-    int grows;
-    int vanishAt;
-    const char* chosen;
-    std::int64_t sleptMs;
+    Factory console;
+    const char* writing;  // the file the suite is still writing
+    const char* waiting;  // a file that is complete, of lower rank
   };
   const Case cases[] = {
-      {"update already complete",
-       "keys/newinkkeys.xml",
-       {},
-       0,
-       0,
-       "keys\\newinkkeys.xml",
-       200 + 1000},
-      {"update grows for three checks",
-       "keys/newinkkeys.xml",
-       {},
-       3,
-       0,
-       "keys\\newinkkeys.xml",
-       4 * 200 + 1000},
-      {"update settles at the tenth check",
-       "keys/newinkkeys.xml",
-       {},
-       8,
-       0,
-       "keys\\newinkkeys.xml",
-       9 * 200 + 1000},
-      {"update never settles", "keys/newinkkeys.xml", {}, 100, 0, "", 9 * 200},
-      {"update disappears", "keys/newinkkeys.xml", {}, 100, 2, "", 2 * 200},
-      {"preset grows for three checks", "presets/job.xml", {}, 3, 0, "presets/job.xml", 4 * 200},
-      {"preset never settles, update taken",
-       "presets/job.xml",
-       {{"keys/newinkkeys.xml"}},
-       100,
-       0,
-       "keys\\newinkkeys.xml",
-       9 * 200 + 200 + 1000},
-      {"preset disappears", "presets/job.xml", {{"presets/later.xml", 9}}, 100, 1, "", 200},
+      {"a preset before an update", &SelectionVariant::ManLoopLink, "presets/job.xml",
+       "keys/newinkkeys.xml"},
+      {"first-file form", &SelectionVariant::Komori, "presets/job.xml", "keys/newinkkeys.xml"},
+      {"MAN WIN: the sync file before a preset", &SelectionVariant::ManWin, "sync/LoopSynch.xml",
+       "presets/job.xml"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ExchangeFolders exchange;
-    ASSERT_TRUE(exchange.Put({{c.growing}}));
-    ASSERT_TRUE(exchange.Put(c.others));
-    WritingClock clock(exchange.dir / c.growing, c.grows, c.vanishAt);
+    FakeClock clock(kTenOClock);
+    JobFileSelector selector(clock);
+    const auto select = [&] { return selector.Select(c.console(), exchange.folders, true); };
+    const std::string writing = exchange.dir / c.writing;
+    ASSERT_TRUE(PutFile(exchange.dir / c.waiting, kTenOClock));
+    ASSERT_TRUE(FileSystem::Current().WriteBytes(writing, "<JDF><ResourcePool>"));
+    ASSERT_TRUE(LookUntilSettled(clock, select).Waiting());
 
-    const JobFileChoice choice =
-        SelectJobFile(SelectionVariant::Komori(), exchange.folders, true, clock);
+    // A piece every 250 ms: nothing is taken, and nothing deleted.
+    for (int piece = 0; piece < 4; ++piece) {
+      clock.Advance(250);
+      std::ofstream(writing, std::ios::app) << "<Part/>";
+      const JobFileChoice choice = select();
+      EXPECT_FALSE(choice.Found()) << piece;
+      EXPECT_EQ(choice.recheckMs, StableFileWatch::kSettleMs) << piece;
+    }
+    std::ofstream(writing, std::ios::app) << "</ResourcePool></JDF>";
+    EXPECT_EQ(FileSystem::NativePath(LookUntilSettled(clock, select).path), writing);
+    EXPECT_TRUE(FileSystem::Current().Exists(exchange.dir / c.waiting));
 
-    const std::string chosen = c.chosen;
-    EXPECT_EQ(choice.path, chosen.empty() ? "" : exchange.dir / chosen);
-    EXPECT_EQ(clock.slept(), c.sleptMs);
-    // Waiting never deletes: whatever the suite left is still there.
-    for (const DatedFile& f : c.others)
-      EXPECT_TRUE(FileSystem::Current().Exists(exchange.dir / f.path));
-    EXPECT_EQ(FileSystem::Current().Exists(exchange.dir / c.growing), c.vanishAt == 0);
+    // Once the job is done with, the other file is next.
+    ASSERT_TRUE(FileSystem::Current().DeleteFile(writing));
+    EXPECT_EQ(FileSystem::NativePath(LookUntilSettled(clock, select).path),
+              exchange.dir / c.waiting);
   }
+}
+
+TEST(JobFileSelectorTest, AJobTakenBackWhileItSettlesCountsAsAbsent) {
+  ExchangeFolders exchange;
+  FakeClock clock(kTenOClock);
+  JobFileSelector selector(clock);
+  const auto select = [&] {
+    return selector.Select(SelectionVariant::Komori(), exchange.folders, true);
+  };
+  ASSERT_TRUE(exchange.Put({{"presets/job.xml"}}));
+  EXPECT_TRUE(select().Waiting());
+  ASSERT_TRUE(FileSystem::Current().DeleteFile(exchange.dir / "presets/job.xml"));
+  const JobFileChoice choice = select();
+  EXPECT_FALSE(choice.Found());
+  EXPECT_FALSE(choice.Waiting());
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "documents/JobFolderListing.h"
+#include "documents/SelectionVariant.h"
+#include "documents/StableFileWatch.h"
+#include "platform/Clock.h"
+
+namespace inkbridge {
+
+// The exchange folders a selection looks at, as configured (no trailing separator). An empty
+// folder is not looked at.
+struct JobFolders {
+  std::string preset;   // "PathPresetRCV"
+  std::string newKeys;  // "PathLoopKeysRCV"
+  std::string sync;     // "PathSynchronize", MAN WIN only
+};
+
+// The file the job loop is to work on next.
+struct JobFileChoice {
+  std::string name;  // file name only; empty when there is nothing to do now
+  std::string path;  // the folder it lies in and the name, ready to open
+  // 0 nothing or an update, 1 a preset (MAN WIN: 1 the sync file, 2 a preset, 3 an update).
+  int kind = 0;
+  // Nothing to do now, but a job file is still being written: look again after this long.
+  std::int64_t recheckMs = 0;
+  // False for a file handed over only because its grace ran out: it never became a whole XML
+  // document, and is to be failed without being read.
+  bool whole = true;
+
+  bool Found() const { return !name.empty(); }
+  bool Waiting() const { return recheckMs > 0; }
+};
+
+// Picks the next job file as the console's variant describes: a preset only while presetActive is
+// set, and a preset before an update. A file is taken only once the StableFileWatch lets it go;
+// one still being written holds back the folders after it, so a preset being written is not
+// overtaken by an update that came after it. Kept from tick to tick, as it remembers what it saw.
+class JobFileSelector {
+ public:
+  explicit JobFileSelector(Clock& clock = Clock::System())
+      : clock_(clock), watch_(clock), listing_(clock) {}
+
+  // The pauses a variant asks for before a file is read go through the clock.
+  JobFileChoice Select(const SelectionVariant& variant, const JobFolders& folders,
+                       bool presetActive);
+
+ private:
+  JobFileChoice Take(const FolderPick& rule, const std::string& folder);
+  std::string FirstJobFile(const std::string& folder, const JobFileScan& scan);
+
+  Clock& clock_;
+  StableFileWatch watch_;
+  JobFolderListing listing_;
+};
+
+}  // namespace inkbridge
