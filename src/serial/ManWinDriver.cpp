@@ -7,11 +7,11 @@
 #include "documents/InkKeyJob.h"
 #include "log/LogColour.h"
 #include "log/LogWords.h"
+#include "serial/PortOpenFailure.h"
 
 namespace inkbridge {
 
 namespace {
-
 
 using ManWinTelegram::Bytes;
 using ManWinTelegram::kAck;
@@ -102,11 +102,8 @@ bool ManWinDriver::OpenPort(SerialPort& port, int number, const char* unable,
   if (port.Open("COM" + std::to_string(number), 57600, "N", 8, 1, portError, false, false, 8192)) {
     return true;
   }
-  error = unable + std::to_string(number);
-  shell_.ShowMessage("", error);
-  shell_.SetTitle(applicationTitle_ + "  " + error);
-  for (const char* line : missing) log_.LogText(line, kRed);
-  if (!portError.empty()) log_.LogText(portError, kRed);
+  error =
+      ReportPortOpenFailure(number, unable, missing, portError, shell_, log_, applicationTitle_);
   return false;
 }
 
