@@ -28,8 +28,9 @@ constexpr int kMaxRange = 1000;
 constexpr const char* kNodeIds = "1,2,4,5,9,9,9,9,9,9,6,7";
 constexpr const char* kStations = "1,2,4,5,6,7";
 
-// The keys each unit id holds, as the simulator last wrote them.
-std::map<int, std::vector<int>> PressKeys(const std::string& stateFile) {
+// The keys each unit id holds, as the simulator last wrote them; ductors: each unit id's ductor.
+std::map<int, std::vector<int>> PressKeys(const std::string& stateFile,
+                                          std::map<int, int>* ductors = nullptr) {
   std::map<int, std::vector<int>> units;
   std::istringstream lines(FileSystem::Current().ReadBytes(stateFile).value_or(""));
   std::string line;
@@ -39,7 +40,10 @@ std::map<int, std::vector<int>> PressKeys(const std::string& stateFile) {
     std::string word;
     int node = 0;
     int unit = 0;
-    head >> word >> node >> word >> unit;
+    int side = 0;
+    int ductor = 0;
+    head >> word >> node >> word >> unit >> word >> side >> word >> ductor;
+    if (ductors != nullptr) (*ductors)[unit] = ductor;
     std::istringstream words(line.substr(line.find(':') + 1));
     std::vector<int> keys;
     for (int key = 0; words >> key;) keys.push_back(key);
@@ -100,7 +104,10 @@ TEST_F(Web95EndToEndTest, APresetLandsOnTheStationsAndReadBackGivesItsKeys) {
   ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(StatusFile()); }, 15000));
   EXPECT_EQ(test::TransferResult(StatusFile()), "OK");
   const auto job = test::InkKeyZones(dir / "Templates/CVL_PresetHistory.xml");
-  auto press = PressKeys(StateFile());
+  std::map<int, int> ductors;
+  auto press = PressKeys(StateFile(), &ductors);
+  // Each unit's ink sweep (32, 34, ... in the job) is its ductor value, in tenths.
+  for (int u = 0; u < kUnits; ++u) EXPECT_EQ(ductors[11 + u], 320 + 20 * u) << "unit " << u + 1;
   ASSERT_EQ(job.size(), static_cast<std::size_t>(kUnits));
   for (int u = 0; u < kUnits; ++u) {
     const std::vector<int>& held = press[11 + u];
