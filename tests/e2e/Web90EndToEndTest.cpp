@@ -3,6 +3,7 @@
 // pseudo-terminal, the console polling the press all the while.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -89,28 +90,16 @@ class Web90EndToEndTest : public ::testing::Test, protected test::InstallationFo
   }
 
   void StartBridge(int ovenDoorStatus = 0) {
-    std::string ini =
-        "[GENERAL]\r\nDemoMode=0\r\nPresetActive=1\r\nAvailableLogs=1\r\nSystem=MAN LoopWeb\r\n"
-        "PressType=0\r\nUnits=6\r\nPerfector=3\r\nInkKeys=34\r\nSyncDelay=0\r\nMachineID=7\r\n"
-        "UnitIDs=11,12,13,14,15,16\r\nCOM1=1\r\nCOM2=2\r\nSwitchbox_Control=0\r\n";
-    ini += "OvenDoorStatus=" + std::to_string(ovenDoorStatus) + "\r\n";
-    ini += kExchangePaths;
-    ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "CVLoopMAN.ini", ini));
-    bridge_.emplace(std::vector<std::string>{"run", "--family", "man"}, dir.path(),
-                    std::vector<std::string>{"INKBRIDGE_DOCUMENTS=" + (dir / "suite/documents"),
-                                             "INKBRIDGE_APPDATA=" + (dir / "suite/appdata")});
-    ASSERT_TRUE(test::WaitUntil([&] { return Logged("Start LOOP application:"); }, 10000));
-  }
-
-  static std::string Preset() {
-    return FileSystem::Current()
-        .ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/demo/preset.xml")
-        .value_or("");
+    StartManBridge(bridge_,
+                   "DemoMode=0\r\nPresetActive=1\r\nAvailableLogs=1\r\nSystem=MAN LoopWeb\r\n"
+                   "PressType=0\r\nUnits=6\r\nPerfector=3\r\nInkKeys=34\r\nSyncDelay=0\r\n"
+                   "MachineID=7\r\nUnitIDs=11,12,13,14,15,16\r\nCOM1=1\r\nCOM2=2\r\n"
+                   "Switchbox_Control=0\r\nOvenDoorStatus=" +
+                       std::to_string(ovenDoorStatus) + "\r\n");
   }
 
   PressState State() { return PressState::Read(StateFile()); }
   std::string StateFile() { return dir / "press.txt"; }
-  std::string StatusFile() { return dir / "exchange/commands/statusCVLoopMAN.xml"; }
 
   std::optional<Program> press_;
   std::optional<Program> bridge_;
@@ -123,9 +112,10 @@ TEST_F(Web90EndToEndTest, APresetLandsInThePressAndReadBackGivesItsKeysWhileTheC
   ASSERT_TRUE(test::WaitUntil([&] { return State().Count("answered") > 2; }, 10000));
   const long answeredBefore = State().Count("answered");
 
-  Drop("exchange/preset/job.xml", Preset());
-  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(StatusFile()); }, 30000));
-  EXPECT_EQ(test::TransferResult(StatusFile()), "OK");
+  Drop("exchange/preset/job.xml", DemoPreset());
+  ASSERT_TRUE(
+      test::WaitUntil([&] { return FileSystem::Current().Exists(ManStatusFile()); }, 30000));
+  EXPECT_EQ(test::TransferResult(ManStatusFile()), "OK");
 
   // Each pair's unit id holds its upper and lower unit's keys, in percent, exactly.
   const auto job = test::InkKeyZones(dir / "Templates/CVL_PresetHistory.xml");
@@ -171,21 +161,15 @@ TEST_F(Web90EndToEndTest, APresetLandsInThePressAndReadBackGivesItsKeysWhileTheC
 TEST_F(Web90EndToEndTest, ASilentPressIsNotOkTheJobIsArchivedAndTheLoopGoesOn) {
   ASSERT_TRUE(StartPress({"--silent"}));
   StartBridge();
-  Drop("exchange/preset/job.xml", Preset());
-  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(StatusFile()); }, 30000));
-  EXPECT_EQ(test::TransferResult(StatusFile()), "NOTOK");
+  Drop("exchange/preset/job.xml", DemoPreset());
+  ASSERT_TRUE(
+      test::WaitUntil([&] { return FileSystem::Current().Exists(ManStatusFile()); }, 30000));
+  EXPECT_EQ(test::TransferResult(ManStatusFile()), "NOTOK");
   EXPECT_TRUE(Logged("The press did not answer command 0 for u 1 (sent 5 times)"));
   EXPECT_EQ(FileSystem::Current().List(dir / "Logs", "*_job.xml").size(), 1u);
   // The loop goes on: it notes its keep-alive file again after the failure.
-  const auto keepAlives = [&] {
-    long n = 0;
-    for (const auto& line : test::LogTexts(dir / "Logs")) {
-      if (line.size() > 3 && line.compare(line.size() - 3, 3, " KA") == 0) ++n;
-    }
-    return n;
-  };
-  const long before = keepAlives();
-  EXPECT_TRUE(test::WaitUntil([&] { return keepAlives() > before; }, 8000));
+  const long before = KeepAliveNotes();
+  EXPECT_TRUE(test::WaitUntil([&] { return KeepAliveNotes() > before; }, 8000));
   EXPECT_TRUE(bridge_->Alive());
   EXPECT_EQ(bridge_->End(), 0);
 }

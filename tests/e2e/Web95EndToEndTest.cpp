@@ -66,28 +66,16 @@ class Web95EndToEndTest : public ::testing::Test, protected test::InstallationFo
   }
 
   void StartBridge() {
-    std::string ini =
-        "[GENERAL]\r\nDemoMode=0\r\nPresetActive=1\r\nAvailableLogs=1\r\nSystem=MAN LoopWeb\r\n"
-        "PressType=1\r\nUnits=6\r\nPerfector=4\r\nInkKeys=34\r\nMaxRange=1000\r\nSyncDelay=0\r\n"
-        "MachineID=53\r\nUnitIDs=11,12,13,14,15,16\r\nKeepAliveTimer=1\r\nSwitchbox_Control=0\r\n";
-    ini += "UnitsNodeIDs=" + std::string(kNodeIds) + "\r\n";
-    ini += "DriverName=udp:127.0.0.1:" + std::to_string(base_) + "\r\n";
-    ini += kExchangePaths;
-    ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "CVLoopMAN.ini", ini));
-    bridge_.emplace(std::vector<std::string>{"run", "--family", "man"}, dir.path(),
-                    std::vector<std::string>{"INKBRIDGE_DOCUMENTS=" + (dir / "suite/documents"),
-                                             "INKBRIDGE_APPDATA=" + (dir / "suite/appdata")});
-    ASSERT_TRUE(test::WaitUntil([&] { return Logged("Start LOOP application:"); }, 10000));
-  }
-
-  static std::string Preset() {
-    return FileSystem::Current()
-        .ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/demo/preset.xml")
-        .value_or("");
+    StartManBridge(bridge_,
+                   "DemoMode=0\r\nPresetActive=1\r\nAvailableLogs=1\r\nSystem=MAN LoopWeb\r\n"
+                   "PressType=1\r\nUnits=6\r\nPerfector=4\r\nInkKeys=34\r\nMaxRange=1000\r\n"
+                   "SyncDelay=0\r\nMachineID=53\r\nUnitIDs=11,12,13,14,15,16\r\n"
+                   "KeepAliveTimer=1\r\nSwitchbox_Control=0\r\nUnitsNodeIDs=" +
+                       std::string(kNodeIds) +
+                       "\r\nDriverName=udp:127.0.0.1:" + std::to_string(base_) + "\r\n");
   }
 
   std::string StateFile() { return dir / "press-keys.txt"; }
-  std::string StatusFile() { return dir / "exchange/commands/statusCVLoopMAN.xml"; }
 
   std::optional<Program> press_;
   std::optional<Program> bridge_;
@@ -98,11 +86,12 @@ TEST_F(Web95EndToEndTest, APresetLandsOnTheStationsAndReadBackGivesItsKeys) {
   ASSERT_TRUE(StartPress());
   StartBridge();
 
-  const std::string preset = Preset();
+  const std::string preset = DemoPreset();
   ASSERT_FALSE(preset.empty());
   Drop("exchange/preset/job.xml", preset);
-  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(StatusFile()); }, 15000));
-  EXPECT_EQ(test::TransferResult(StatusFile()), "OK");
+  ASSERT_TRUE(
+      test::WaitUntil([&] { return FileSystem::Current().Exists(ManStatusFile()); }, 15000));
+  EXPECT_EQ(test::TransferResult(ManStatusFile()), "OK");
   const auto job = test::InkKeyZones(dir / "Templates/CVL_PresetHistory.xml");
   std::map<int, int> ductors;
   auto press = PressKeys(StateFile(), &ductors);
@@ -141,20 +130,14 @@ TEST_F(Web95EndToEndTest, APresetLandsOnTheStationsAndReadBackGivesItsKeys) {
 TEST_F(Web95EndToEndTest, ASilentPressIsNotOkAndTheLoopKeepsRunning) {
   ASSERT_TRUE(StartPress({"--silent"}));
   StartBridge();
-  Drop("exchange/preset/job.xml", Preset());
-  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(StatusFile()); }, 15000));
-  EXPECT_EQ(test::TransferResult(StatusFile()), "NOTOK");
+  Drop("exchange/preset/job.xml", DemoPreset());
+  ASSERT_TRUE(
+      test::WaitUntil([&] { return FileSystem::Current().Exists(ManStatusFile()); }, 15000));
+  EXPECT_EQ(test::TransferResult(ManStatusFile()), "NOTOK");
   EXPECT_TRUE(Logged("did not confirm the keys of unit 1: Read timeout."));
   // The loop goes on: it notes its keep-alive file again after the failure.
-  const auto keepAlives = [&] {
-    long n = 0;
-    for (const auto& line : test::LogTexts(dir / "Logs")) {
-      if (line.size() > 3 && line.compare(line.size() - 3, 3, " KA") == 0) ++n;
-    }
-    return n;
-  };
-  const long before = keepAlives();
-  EXPECT_TRUE(test::WaitUntil([&] { return keepAlives() > before; }, 8000));
+  const long before = KeepAliveNotes();
+  EXPECT_TRUE(test::WaitUntil([&] { return KeepAliveNotes() > before; }, 8000));
   EXPECT_TRUE(bridge_->Alive());
   EXPECT_EQ(bridge_->End(), 0);
 }
