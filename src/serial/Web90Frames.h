@@ -80,7 +80,9 @@ Bytes WriteBody(int state, const Address& to, int keys, const PairValues& values
 Bytes ReadBody(int state, const Address& to);
 
 // The next write state for a pair, given the answer to the command of state (unstuffed, sum
-// checked): state + 1, 8 after 4, kPairDone after 8 or 9, or kRefused.
+// checked): state + 1, 8 after 4, kPairDone after 8 or 9, or kRefused. Every check counts the
+// length of the unstuffed answer, start and end byte included: an acknowledgement is 8 or 9 bytes
+// however many of its bytes the line had to stuff, so a unit id such as 17 is never refused.
 int CheckWriteAnswer(int state, std::span<const std::uint8_t> answer, const Address& to, int keys);
 
 // What a read answer carried; a block it lacked stays empty.
