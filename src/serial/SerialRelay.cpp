@@ -21,7 +21,7 @@ void SerialRelay::Start(SerialPort& first, SerialPort& second, Stream fromFirst,
     wake_.Signal();
     return true;
   };
-  for (SerialPort* port : {first_, second_}) {
+  for (SerialPort* port : Ports()) {
     if (port->IsOpen() && !port->DemoMode()) port->StartMonitor(wake);
   }
   thread_ = std::thread([this] { Run(); });
@@ -34,9 +34,15 @@ void SerialRelay::Stop() {
   stop_ = true;
   wake_.Signal();
   thread_.join();
-  for (SerialPort* port : {first_, second_}) {
+  for (SerialPort* port : Ports()) {
     if (port->IsOpen()) port->StopMonitor();
   }
+}
+
+std::vector<SerialPort*> SerialRelay::Ports() const {
+  std::vector<SerialPort*> ports = {first_, second_};
+  if (listened_ != nullptr) ports.push_back(listened_);
+  return ports;
 }
 
 void SerialRelay::Run() {
@@ -45,15 +51,19 @@ void SerialRelay::Run() {
     wake_.Wait(waitMs);
     if (stop_) return;
     std::lock_guard lock(lock_);
-    const std::vector<std::uint8_t> console = Pass(*first_, *second_, kBlue);
-    if (!console.empty() && fromFirst_) fromFirst_(console);
-    const std::vector<std::uint8_t> press = Pass(*second_, *first_, kRed);
-    if (!press.empty() && fromSecond_) fromSecond_(press);
+    const std::vector<std::uint8_t> first = Pass(*first_, second_);
+    if (!first.empty() && fromFirst_) fromFirst_(first);
+    const std::vector<std::uint8_t> second = Pass(*second_, first_);
+    if (!second.empty() && fromSecond_) fromSecond_(second);
+    if (listened_ != nullptr) {
+      const std::vector<std::uint8_t> heard = Pass(*listened_, nullptr);
+      if (!heard.empty() && fromListened_) fromListened_(heard);
+    }
     waitMs = work_ ? work_() : -1;
   }
 }
 
-std::vector<std::uint8_t> SerialRelay::Pass(SerialPort& from, SerialPort& to, int colour) {
+std::vector<std::uint8_t> SerialRelay::Pass(SerialPort& from, SerialPort* to) {
   if (!from.IsOpen() || from.DemoMode()) return {};
   const int waiting = from.BytesWaiting();
   if (waiting <= 0) return {};
@@ -62,8 +72,10 @@ std::vector<std::uint8_t> SerialRelay::Pass(SerialPort& from, SerialPort& to, in
   if (got <= 0) return {};
   std::vector<std::uint8_t> bytes(from.Received().begin(), from.Received().begin() + got);
   std::string error;
-  if (to.IsOpen() && !to.Write(bytes.data(), bytes.size(), error)) log_.LogText(error, kRed);
-  log_.LogFrame(bytes, colour);
+  if (to != nullptr && to->IsOpen() && !to->Write(bytes.data(), bytes.size(), error)) {
+    log_.LogText(error, kRed);
+  }
+  log_.LogFrame(bytes, kRed);
   return bytes;
 }
 

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "log/ActivityLog.h"
 #include "platform/SerialPort.h"
@@ -14,12 +16,14 @@
 namespace inkbridge {
 
 // Passes every byte between two open serial ports as it arrives: the ports' monitors wake the
-// relay's thread, which takes what waits on either port, writes it to the other one and logs it.
-// Nothing waits for a tick. The owner sees each stream's bytes after they went on and may do
-// work of its own (send a command of its own, look at its time-outs) at every wake, all on the
-// relay's thread and under its lock, so the ports are only ever used by that thread.
+// relay's thread, which takes what waits on either port, writes it to the other one and logs it
+// as received. Nothing waits for a tick. The owner sees each stream's bytes after they went on
+// and may do work of its own (send a command of its own, look at its time-outs) at every wake, all
+// on the relay's thread and under its lock. Whoever else uses the ports holds the lock meanwhile,
+// so a port is never used by two threads at once.
 //
-// A port that is not open is simply not listened to; its stream stays silent.
+// A port that is not open is simply not listened to; its stream stays silent. A third port may be
+// listened to without being passed on.
 class SerialRelay {
  public:
   using Stream = std::function<void(std::span<const std::uint8_t> bytes)>;
@@ -34,6 +38,11 @@ class SerialRelay {
 
   // Starts the thread and the ports' monitors. The ports must stay open until Stop.
   void Start(SerialPort& first, SerialPort& second, Stream fromFirst, Stream fromSecond, Work work);
+  // Before Start: a port whose bytes are only heard, never passed on; null for none.
+  void SetListened(SerialPort* port, Stream heard) {
+    listened_ = port;
+    fromListened_ = std::move(heard);
+  }
   // Stops the monitors and the thread; harmless when nothing runs.
   void Stop();
   bool Running() const { return thread_.joinable(); }
@@ -44,14 +53,18 @@ class SerialRelay {
 
  private:
   void Run();
-  // Moves what waits on from to to; the bytes, or none.
-  std::vector<std::uint8_t> Pass(SerialPort& from, SerialPort& to, int colour);
+  // Moves what waits on from to to (null: nowhere); the bytes, or none.
+  std::vector<std::uint8_t> Pass(SerialPort& from, SerialPort* to);
+  // The ports the relay listens to.
+  std::vector<SerialPort*> Ports() const;
 
   ActivityLog& log_;
   SerialPort* first_ = nullptr;
   SerialPort* second_ = nullptr;
+  SerialPort* listened_ = nullptr;
   Stream fromFirst_;
   Stream fromSecond_;
+  Stream fromListened_;
   Work work_;
   std::mutex lock_;
   WakeSignal wake_;
