@@ -32,7 +32,6 @@ struct ConsoleFamily {
   SelectionVariant (*selection)() = nullptr;
   InactivePreset inactivePreset = InactivePreset::kColoursOnly;
   SystemProfile (*loop)() = nullptr;
-  // Null while this build has no driver for the console: the bridge then says so.
   LinkFactory link = nullptr;
 
   // The configuration's comparison: the system without regard to case.

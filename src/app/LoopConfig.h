@@ -146,6 +146,8 @@ class LoopConfig {
   void SetScanSystem(int value) { values_.scanSystem = value; }
   const std::string& GetDriverName() const { return values_.driverName; }
   const std::string& GetUnitsNodeIDs() const { return values_.unitsNodeIds; }
+  // The bridge's own node on the System 95 ARCNET.
+  int GetOwnNodeID() const { return values_.ownNodeId; }
   int GetKBAConsoleType() const { return values_.kbaConsoleType; }
   const std::string& GetKBADriverName() const { return values_.kbaDriverName; }
   int GetKBANodeID() const { return values_.kbaNodeId; }

@@ -54,6 +54,9 @@ int CorrectPerfector(int value, const V& v, IniFileKind) {
   return value < 0 || value > v.units ? v.units : value;
 }
 int CorrectMachineId(int value, const V& v, IniFileKind) { return v.pressType == 1 ? 53 : value; }
+// The bridge's node on the System 95 ARCNET: 100 is clear of the stations and of the keep-alive
+// node on the consoles it was set up for.
+int CorrectOwnNodeId(int value, const V&, IniFileKind) { return InRangeOr(value, 1, 255, 100); }
 int CorrectLoopDelay(int value, const V& v, IniFileKind) {
   return v.pressType == 0 && value < 100 ? 100 : value;
 }
@@ -201,6 +204,8 @@ const std::vector<LoopConfigField>& LoopConfigFields::All() {
        .correct = CorrectScanSystem},
       {.key = "DriverName", .type = T::Text, .member = &V::driverName, .usedWhen = IsWeb95},
       {.key = "UnitsNodeIDs", .type = T::Text, .member = &V::unitsNodeIds, .usedWhen = IsWeb95},
+      {.key = "OwnNodeID", .type = T::Integer, .member = &V::ownNodeId,
+       .correct = CorrectOwnNodeId, .usedWhen = IsWeb95},
       {.key = "KBA_ConsoleType", .type = T::Integer, .member = &V::kbaConsoleType,
        .readWhen = ReadKbaConsoleType, .usedWhen = IsKba},
       {.key = "KBA_DriverName", .type = T::Text, .member = &V::kbaDriverName,
@@ -326,6 +331,7 @@ const std::vector<LoopConfigFields::SaveEntry>& LoopConfigFields::SaveOrder() {
       {"DriverName", IsWeb95},
       {"UnitsNodeIDs", IsWeb95},
       {"KeepAliveTimer", IsWeb95},
+      {"OwnNodeID", IsWeb95},
       // The console type is written for both KBA links: without it a Colortronic console over
       // TCP would come back as a Densitronic one after a save, and its poll would stop.
       {"KBA_ConsoleType", IsKba},

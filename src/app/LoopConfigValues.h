@@ -50,6 +50,7 @@ struct LoopConfigValues {
   int scanSystem = 0;
   std::string driverName;
   std::string unitsNodeIds;
+  int ownNodeId = 100;
   int kbaConsoleType = 0;
   std::string kbaDriverName = "FARCPCI";
   int kbaNodeId = 101;

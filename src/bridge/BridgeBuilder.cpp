@@ -21,15 +21,6 @@ BridgeBuilder::BridgeBuilder(const LoopConfig& config, AppFolders folders, Shell
                .applicationFolder = folders_.applicationFolder,
                .applicationTitle = std::move(applicationTitle)} {}
 
-std::unique_ptr<ConsoleProtocol> BridgeBuilder::LinkFor(const ConsoleFamily& family,
-                                                        const ConsoleProfile& profile) const {
-  if (family.link == nullptr) {
-    return std::make_unique<MissingConsoleDriver>("no console driver for " + profile.console +
-                                                  " in this build");
-  }
-  return family.link(context_);
-}
-
 std::optional<ConsoleProfile> BridgeBuilder::ProfileFor(const LoopConfig& config) {
   const ConsoleFamily* family = ConsoleFamilies::Find(config.GetSystem(), config.GetPressType());
   if (family == nullptr) return std::nullopt;
@@ -52,7 +43,7 @@ std::unique_ptr<ConsoleDriver> BridgeBuilder::Build() const {
     if (config.GetDemoMode()) {
       link = std::make_unique<DemoConsoleDriver>(folders_.DemoKeysFile());
     } else {
-      link = LinkFor(*family, *profile);
+      link = family->link(context_);
     }
   }
   return std::make_unique<DocumentDriver>(config, folders_, std::move(*profile), std::move(link),

@@ -47,10 +47,6 @@ class BridgeBuilder {
   static std::optional<ConsoleProfile> ProfileFor(const LoopConfig& config);
 
  private:
-  // The link to the console of a known family outside DemoMode.
-  std::unique_ptr<ConsoleProtocol> LinkFor(const ConsoleFamily& family,
-                                           const ConsoleProfile& profile) const;
-
   AppFolders folders_;
   DriverContext context_;
 };

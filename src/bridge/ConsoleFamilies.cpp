@@ -12,6 +12,7 @@
 #include "serial/LoopLinkDriver.h"
 #include "serial/ManWinDriver.h"
 #include "serial/ShinoharaDriver.h"
+#include "serial/Web90Driver.h"
 
 namespace inkbridge {
 
@@ -129,10 +130,9 @@ const ConsoleFamily kFamilies[] = {
     {PressSystem::kManLoopLink, kSecond, "MAN LoopLink MAN WIN console",
      &Fixed<&JobVariant::ManWin>, &SelectionVariant::ManWin, kColoursOnly, &ManWinLoop,
      &MakeManWin},
-    // System 90 works on the serial line and has no driver in this build yet.
     {PressSystem::kManLoopWeb, kFirst, "MAN LoopWeb System 90 console",
      &Fixed<&JobVariant::ManLoopWebSerial>, &SelectionVariant::ManLoopWebSerial, kLeftAlone,
-     &System90Loop, nullptr},
+     &System90Loop, &Make<Web90Driver>},
     {PressSystem::kManLoopWeb, kSecond, "MAN LoopWeb System 95 console",
      &Fixed<&JobVariant::ManLoopWebArcnet>, &SelectionVariant::ManLoopWebArcnet, kSentAnyway,
      &System95Loop, &Make<WebArcnetDriver>},

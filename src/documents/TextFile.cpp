@@ -1,5 +1,7 @@
 #include "documents/TextFile.h"
 
+#include <cstdlib>
+
 #include "documents/XmlParser.h"
 #include "platform/FileSystem.h"
 
@@ -62,6 +64,15 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view separ
   }
   pieces.push_back(trimmed(text.substr(start)));
   return pieces;
+}
+
+std::vector<int> NumberList(std::string_view text) {
+  std::vector<int> out;
+  if (text.find_first_not_of(" \t") == std::string_view::npos) return out;
+  for (const std::string& item : SplitText(text, ",")) {
+    out.push_back(static_cast<int>(std::strtol(item.c_str(), nullptr, 10)));
+  }
+  return out;
 }
 
 }  // namespace inkbridge

@@ -29,4 +29,8 @@ class TextFile {
 // stay; an empty text gives one empty piece.
 std::vector<std::string> SplitText(std::string_view text, std::string_view separator);
 
+// "1,2, 3" as numbers, as the settings list unit and node ids; an entry that is no number counts
+// as 0, which no console uses. A blank text gives no numbers.
+std::vector<int> NumberList(std::string_view text);
+
 }  // namespace inkbridge

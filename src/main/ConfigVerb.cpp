@@ -6,6 +6,7 @@
 #include "app/LoopApp.h"
 #include "app/LoopConfigFields.h"
 #include "app/PressSystem.h"
+#include "app/WebConsoleSettings.h"
 #include "main/Verbs.h"
 #include "platform/FileSystem.h"
 
@@ -31,6 +32,12 @@ std::string ContextNote(const LoopConfigField& field, const LoopApp& app) {
   const LoopConfig& config = app.config();
   std::string key = field.key;
   if (key == "Switchbox_Control" && config.GetDemoMode()) return "not used while DemoMode is on";
+  // The web consoles refuse to start with a list too short; the operator reads why here first.
+  const bool loopWeb = PressSystem::Is(config.GetSystem(), PressSystem::kManLoopWeb);
+  if (key == "UnitIDs" && loopWeb) return WebConsoleSettings::UnitIdsProblem(config);
+  if (key == "UnitsNodeIDs" && loopWeb && config.GetPressType() == 1) {
+    return WebConsoleSettings::NodeIdsProblem(config);
+  }
   if (key == "System") {
     for (const auto& system : app.family().Systems()) {
       if (PressSystem::Is(config.GetSystem(), system)) return {};

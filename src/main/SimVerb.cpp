@@ -155,6 +155,7 @@ void AddSimVerb(CLI::App& app, int& exitCode) {
   AddSimKbaVerb(*verb, exitCode);
   AddSimTouchscreenVerb(*verb, exitCode);
   AddSimWeb95Verb(*verb, exitCode);
+  AddSimWeb90Verb(*verb, exitCode);
 }
 
 }  // namespace inkbridge

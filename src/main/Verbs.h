@@ -55,5 +55,7 @@ void AddSimTouchscreenVerb(CLI::App& sim, int& exitCode);
 // inkbridge sim web95 --arcnet udp:HOST:BASEPORT --nodes N,N,... [--state FILE] [faults]: a
 // System 95 web-press console, one ARCNET node per station; added to the sim verb.
 void AddSimWeb95Verb(CLI::App& sim, int& exitCode);
+// inkbridge sim web90 --console PATH --press PATH [faults]: a System 90 console and its press.
+void AddSimWeb90Verb(CLI::App& sim, int& exitCode);
 
 }  // namespace inkbridge

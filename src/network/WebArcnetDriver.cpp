@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/WebConsoleSettings.h"
 #include "documents/InkKeyJob.h"
 #include "documents/TextFile.h"
 #include "log/LogColour.h"
@@ -14,27 +15,19 @@ namespace inkbridge {
 
 namespace {
 
-
-// "1,2, 3" as numbers; an entry that is no number counts as 0, which no station has.
-std::vector<int> NumberList(const std::string& text) {
-  std::vector<int> out;
-  if (text.find_first_not_of(" \t") == std::string::npos) return out;
-  for (const std::string& item : SplitText(text, ",")) {
-    out.push_back(static_cast<int>(std::strtol(item.c_str(), nullptr, 10)));
-  }
-  return out;
-}
-
 std::string Hex(int value) {
   char text[16];
   std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
   return text;
 }
 
-// The ductor value is kept as decimal text; the console takes tenths.
-int DuctorTenths(const std::string& text) {
-  const double value = std::strtod(text.c_str(), nullptr);
-  if (!std::isfinite(value)) return 0;
+// The ductor (fountain roller) setting is the job's ink sweep, as the job wrote it; the console
+// takes tenths. A unit whose job carries no sweep has none to send.
+std::optional<int> DuctorTenths(const std::string& sweep) {
+  const char* begin = sweep.c_str();
+  char* end = nullptr;
+  const double value = std::strtod(begin, &end);
+  if (end == begin || !std::isfinite(value)) return std::nullopt;
   return static_cast<int>(std::lround(std::clamp(value * 10.0, 0.0, 65535.0)));
 }
 
@@ -63,8 +56,16 @@ WebArcnetDriver::WebArcnetDriver(const DriverContext& context, WebArcnetTimings 
       link_(kWeb95Arcnet, log_, clock_, timings.arcnet) {}
 
 bool WebArcnetDriver::Open(std::string& error) {
+  // A list too short fails the transfers of the units it leaves out: the operator hears so now.
+  for (const std::string& problem :
+       {WebConsoleSettings::UnitIdsProblem(config_), WebConsoleSettings::NodeIdsProblem(config_)}) {
+    if (problem.empty()) continue;
+    error = problem;
+    log_.LogText(error, kRed);
+    return false;
+  }
   std::string status;
-  if (link_.Open(config_.GetDriverName(), kOwnNode, status) != 1) {
+  if (link_.Open(config_.GetDriverName(), config_.GetOwnNodeID(), status) != 1) {
     error = "ARCNET " + config_.GetDriverName() + ": " + status;
     log_.LogText(error, kRed);
     return false;
@@ -120,7 +121,7 @@ std::vector<int> WebArcnetDriver::ActiveUnits(const InkKeyJob& job, bool allWhen
 }
 
 bool WebArcnetDriver::Stations(const std::vector<int>& units, std::vector<Station>& out,
-                             std::string& error) const {
+                               std::string& error) const {
   out.clear();
   for (int unit : units) {
     Station station;
@@ -147,7 +148,7 @@ bool WebArcnetDriver::StationsOnNet(const std::vector<Station>& stations, std::s
 }
 
 bool WebArcnetDriver::SendLogged(int node, std::span<const std::uint8_t> payload,
-                               std::string& error) {
+                                 std::string& error) {
   log_.LogFrame(payload, kBlue);
   if (link_.Send(node, payload, error) == 1) return true;
   log_.LogText(error, kRed);
@@ -181,9 +182,16 @@ int WebArcnetDriver::WriteJob(InkKeyJob& job, JobKind /*kind*/, std::string& err
     clock_.SleepMs(timings_.afterKeyWriteMs);
   }
   for (const Station& s : stations) {
+    const std::optional<int> ductor =
+        DuctorTenths(job.units[static_cast<std::size_t>(s.unit)].inkSweep);
+    if (!ductor) {
+      // A 0 would close the fountain roller: a unit without a sweep keeps the one it has.
+      log_.LogText("unit " + std::to_string(s.unit + 1) + " has no ink sweep: no ductor write",
+                   kBlack);
+      continue;
+    }
     log_.LogText("Start w ductor ", kBlack);
-    const int ductor = DuctorTenths(job.units[static_cast<std::size_t>(s.unit)].texts[2]);
-    if (!SendLogged(s.node, WebConsoleFrames::DuctorWrite(s.unitId, machine, s.side, ductor),
+    if (!SendLogged(s.node, WebConsoleFrames::DuctorWrite(s.unitId, machine, s.side, *ductor),
                     error)) {
       return kWriteFailed;
     }
@@ -210,7 +218,7 @@ bool WebArcnetDriver::AskUnit(const Station& s, std::string& error) {
 }
 
 bool WebArcnetDriver::Verify(const std::vector<Station>& stations, const InkKeyJob& job,
-                           std::string& error) {
+                             std::string& error) {
   DropStalePackets();
   std::vector<std::int32_t> sent(InkUnit::kMaxKeyEntries);
   for (const Station& s : stations) {
@@ -236,7 +244,7 @@ bool WebArcnetDriver::Verify(const std::vector<Station>& stations, const InkKeyJ
 }
 
 std::optional<std::vector<std::uint8_t>> WebArcnetDriver::AwaitAnswer(const Station& station,
-                                                                    std::string& error) {
+                                                                      std::string& error) {
   const std::int64_t deadline = clock_.SteadyMs() + timings_.answerTimeoutMs;
   std::vector<std::uint8_t> payload;
   do {

@@ -29,14 +29,14 @@ struct WebArcnetTimings {
 // its upper station, the others on their lower one. A write sends every active unit's keys and
 // then its ductor value, and reads the units back, since the stations acknowledge nothing; a read
 // asks each unit and waits, bounded, for the answer that names it.
+//
+// The bridge joins the net as node "OwnNodeID" (100 unless set): a node no station and not the
+// keep-alive node 3 may have.
 class WebArcnetDriver final : public ConsoleProtocol {
  public:
   static constexpr int kWriteDone = 0;
   static constexpr int kWriteFailed = 1;
   static constexpr int kNotTransferred = 2;
-  // The bridge's own node on the console's net: clear of the stations (1..8) and of the
-  // keep-alive node.
-  static constexpr int kOwnNode = 100;
 
   // One unit as the console addresses it.
   struct Station {

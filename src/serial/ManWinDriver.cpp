@@ -7,11 +7,11 @@
 #include "documents/InkKeyJob.h"
 #include "log/LogColour.h"
 #include "log/LogWords.h"
+#include "serial/PortOpenFailure.h"
 
 namespace inkbridge {
 
 namespace {
-
 
 using ManWinTelegram::Bytes;
 using ManWinTelegram::kAck;
@@ -35,7 +35,8 @@ ManWinDriver::ManWinDriver(const DriverContext& context, ManWinTimings timings)
       port1_(context.applicationFolder, config_.GetDemoMode(), clock_),
       port2_(context.applicationFolder, config_.GetDemoMode(), clock_),
       syncPort_(context.applicationFolder, config_.GetDemoMode(), clock_),
-      touchscreenActions_(context.touchscreenActions) {}
+      touchscreenActions_(context.touchscreenActions),
+      relay_(log_) {}
 
 ManWinDriver::~ManWinDriver() {
   // The touch screen is not the serial link: a periodic reset or a Stop leaves its script
@@ -102,11 +103,8 @@ bool ManWinDriver::OpenPort(SerialPort& port, int number, const char* unable,
   if (port.Open("COM" + std::to_string(number), 57600, "N", 8, 1, portError, false, false, 8192)) {
     return true;
   }
-  error = unable + std::to_string(number);
-  shell_.ShowMessage("", error);
-  shell_.SetTitle(applicationTitle_ + "  " + error);
-  for (const char* line : missing) log_.LogText(line, kRed);
-  if (!portError.empty()) log_.LogText(portError, kRed);
+  error =
+      ReportPortOpenFailure(number, unable, missing, portError, shell_, log_, applicationTitle_);
   return false;
 }
 
@@ -142,7 +140,7 @@ bool ManWinDriver::Open(std::string& error) {
 }
 
 void ManWinDriver::Close() {
-  StopRelay();
+  relay_.Stop();
   port1_.Close();
   port2_.Close();
   syncPort_.Close();
@@ -153,50 +151,21 @@ bool ManWinDriver::IsOpen() const {
 }
 
 void ManWinDriver::StartRelay() {
-  relayStop_ = false;
-  relay_ = std::thread([this] {
-    while (!relayStop_) {
-      {
-        std::lock_guard<std::mutex> lock(relayLock_);
-        RelayPass();
-      }
-      clock_.SleepMs(timings_.relayPauseMs);
-    }
-  });
-}
-
-void ManWinDriver::StopRelay() {
-  relayStop_ = true;
-  if (relay_.joinable()) relay_.join();
-}
-
-void ManWinDriver::RelayPass() {
   // The stations stay relayed while the synchronisation port is in use too: what that port
   // hears is only captured, and the two stations must not lose each other meanwhile.
-  Forward(port1_, &port2_, capture1_);
-  Forward(port2_, &port1_, capture2_);
-  if (syncPort_.IsOpen()) Forward(syncPort_, nullptr, captureSync_);
+  relay_.SetListened(
+      syncPort_.IsOpen() ? &syncPort_ : nullptr,
+      [this](std::span<const std::uint8_t> bytes) { Capture(bytes, captureSync_, "Save Val s:"); });
+  relay_.Start(
+      port1_, port2_,
+      [this](std::span<const std::uint8_t> bytes) { Capture(bytes, capture1_, "Save Val:"); },
+      [this](std::span<const std::uint8_t> bytes) { Capture(bytes, capture2_, "Save Val:"); },
+      nullptr);
 }
 
-void ManWinDriver::Forward(SerialPort& from, SerialPort* to, Bytes& capture) {
-  const int waiting = from.BytesWaiting();
-  if (waiting <= 0) return;
-  int got = 0;
-  from.Read(waiting, got, 0, false);
-  if (got <= 0) return;
-  const Bytes bytes(from.Received().begin(), from.Received().begin() + got);
-  std::string error;
-  if (to != nullptr) to->Write(bytes.data(), bytes.size(), error);
-  log_.LogFrame(bytes, kRed);
+void ManWinDriver::Capture(std::span<const std::uint8_t> bytes, Bytes& capture,
+                           const char* savedLine) {
   capture.insert(capture.end(), bytes.begin(), bytes.end());
-  Capture(capture, to != nullptr ? "Save Val:" : "Save Val s:");
-  // A stream that never completes an exchange must not grow for ever.
-  if (capture.size() > kCaptureLimit) {
-    capture.erase(capture.begin(), capture.end() - static_cast<std::ptrdiff_t>(kCaptureLimit));
-  }
-}
-
-void ManWinDriver::Capture(Bytes& capture, const char* savedLine) {
   for (const Bytes& chunk : ManWinTelegram::TakeChunks(capture)) {
     const auto captured =
         ManWinTelegram::ParseChunk(chunk, config_.GetInkKeys(), config_.GetUnits());
@@ -220,6 +189,10 @@ void ManWinDriver::Capture(Bytes& capture, const char* savedLine) {
     }
     log_.LogText(savedLine, kBlack);
     log_.LogFrame(chunk, kGreen);
+  }
+  // A stream that never completes an exchange must not grow for ever.
+  if (capture.size() > kCaptureLimit) {
+    capture.erase(capture.begin(), capture.end() - static_cast<std::ptrdiff_t>(kCaptureLimit));
   }
 }
 
@@ -365,7 +338,7 @@ int ManWinDriver::WriteJob(InkKeyJob& job, JobKind kind, std::string& error) {
   std::vector<int> givenUp2;
   {
     // The relay stands still while the bridge itself talks to the stations.
-    std::lock_guard<std::mutex> lock(relayLock_);
+    std::lock_guard<std::mutex> lock(relay_.Lock());
     std::thread second([&] { Worker(Side::kPort2, job, units, givenUp2); });
     Worker(Side::kPort1, job, units, givenUp1);
     second.join();
@@ -410,7 +383,7 @@ bool ManWinDriver::SelectUnit(int unitIndex) {
     log_.LogText("MAN WIN select Unit stop - serial not open", kRed);
     return false;
   }
-  std::lock_guard<std::mutex> lock(relayLock_);
+  std::lock_guard<std::mutex> lock(relay_.Lock());
   const bool first = SelectOn(Side::kPort1, unitIndex);
   const bool second = SelectOn(Side::kPort2, unitIndex);
   return first || second;

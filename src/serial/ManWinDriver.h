@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,13 +21,13 @@
 #include "i18n/LanguageTable.h"
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
-#include "serial/ManWinTelegram.h"
 #include "platform/SerialPort.h"
+#include "serial/ManWinTelegram.h"
+#include "serial/SerialRelay.h"
 
 namespace inkbridge {
 
 struct ManWinTimings {
-  int relayPauseMs = 2;      // between two relay passes
   int replyTimeoutMs = 200;  // a reply wait of the write workers and the unit selection
   int emptyWaitMs = 10;      // after an empty reply, before the next
   int emptyRepliesToGiveUp = 22;
@@ -93,11 +94,9 @@ class ManWinDriver final : public ConsoleProtocol {
   bool OpenPort(SerialPort& port, int number, const char* unable,
                 std::initializer_list<const char*> missing, std::string& error);
   void StartRelay();
-  void StopRelay();
-  void RelayPass();
-  // to: where the bytes go on; null captures them only.
-  void Forward(SerialPort& from, SerialPort* to, ManWinTelegram::Bytes& capture);
-  void Capture(ManWinTelegram::Bytes& capture, const char* savedLine);
+  // Bytes of one stream, already passed on: kept, and what completes an exchange is taken.
+  void Capture(std::span<const std::uint8_t> bytes, ManWinTelegram::Bytes& capture,
+               const char* savedLine);
 
   bool Send(Side side, const ManWinTelegram::Bytes& bytes);
   // Collects a reply: on port 1 up to 30 empty polls 1 ms apart, on port 2 up to 50 polls
@@ -127,10 +126,6 @@ class ManWinDriver final : public ConsoleProtocol {
   // Opened in touch-screen mode 2 (COM_Synchronize); only listened to.
   SerialPort syncPort_;
 
-  // Held by the relay for each pass and by a write, a selection or a close for their whole run.
-  mutable std::mutex relayLock_;
-  std::thread relay_;
-  std::atomic<bool> relayStop_{false};
   ManWinTelegram::Bytes capture1_;
   ManWinTelegram::Bytes capture2_;
   ManWinTelegram::Bytes captureSync_;
@@ -147,6 +142,9 @@ class ManWinDriver final : public ConsoleProtocol {
   const TouchscreenActions* touchscreenActions_ = nullptr;
   std::mutex touchscreenDoneLock_;
   std::function<void(int mode)> touchscreenDone_;
+  // Passes the stations' bytes on as they arrive. Its lock is held for each pass and by a write
+  // or a selection for their whole run, so the bridge talks to the stations alone meanwhile.
+  SerialRelay relay_;
   // Last: a worker still running is stopped before anything it uses goes.
   std::unique_ptr<TouchscreenRunner> touchscreen_;
 };

@@ -15,6 +15,7 @@
 #include "network/WebArcnetDriver.h"
 #include "platform/FileSystem.h"
 #include "serial/LoopLinkDriver.h"
+#include "serial/Web90Driver.h"
 
 namespace inkbridge {
 namespace {
@@ -98,12 +99,6 @@ TEST(BridgeBuilderTest, EachSystemGetsItsConsolesVariants) {
   EXPECT_EQ(ConsoleFamilies::Find("shinohara", 0)->Profile(0, 0).job.name, "Shinohara");
 }
 
-bool HasConsoleProtocol(const SystemCase& c) {
-  const std::string system = c.system;
-  return system == "MAN LoopLink" || system == "Shinohara" || system == "Komori" ||
-         PressSystem::IsKba(system) || (system == "MAN LoopWeb" && c.pressType == 1);
-}
-
 TEST(BridgeBuilderTest, TheSystem95ConsoleGetsItsArcnetLinkOutsideDemoMode) {
   for (const bool demo : {false, true}) {
     DriverSetup setup;
@@ -111,6 +106,8 @@ TEST(BridgeBuilderTest, TheSystem95ConsoleGetsItsArcnetLinkOutsideDemoMode) {
               {"MAN LoopWeb", 1, 0, 0, "", JobVariant::ManLoopWebArcnet(),
                SelectionVariant::ManLoopWebArcnet()},
               demo);
+    setup.config.AssignText("UnitIDs", "1,2,3,4,5,6", ConfigSource::Ini);
+    setup.config.AssignText("UnitsNodeIDs", "1,2,3,4,5,6", ConfigSource::Ini);
     const auto driver = Build(setup);
     auto* document = dynamic_cast<DocumentDriver*>(driver.get());
     ASSERT_NE(document, nullptr);
@@ -138,21 +135,29 @@ TEST(BridgeBuilderTest, KomoriGetsItsSerialLinkOutsideDemoMode) {
   }
 }
 
-TEST(BridgeBuilderTest, WithoutAConsoleDriverNothingPretendsToWork) {
-  for (const SystemCase& c : EverySystem()) {
-    if (HasConsoleProtocol(c)) continue;
+TEST(BridgeBuilderTest, EveryConsoleFamilyHasItsDriver) {
+  for (const ConsoleFamily& family : ConsoleFamilies::All()) {
+    EXPECT_NE(family.link, nullptr) << family.console;
+  }
+}
+
+TEST(BridgeBuilderTest, TheSystem90ConsoleGetsItsSerialLinesOutsideDemoMode) {
+  for (const bool demo : {false, true}) {
     DriverSetup setup;
-    Configure(setup, c, false);
-    const std::string job = PutJob(setup);
+    Configure(setup,
+              {"MAN LoopWeb", 0, 0, 0, "", JobVariant::ManLoopWebSerial(),
+               SelectionVariant::ManLoopWebSerial()},
+              demo);
     const auto driver = Build(setup);
-    const std::string reason = std::string("no console driver for ") + c.console + " in this build";
-    EXPECT_FALSE(driver->OpenLink()) << c.console;
-    EXPECT_FALSE(driver->LinkOpen()) << c.console;
-    EXPECT_EQ(driver->ErrorText(), reason);
-    EXPECT_EQ(driver->WriteJob(job, JobKind::kPreset), 2) << c.console;
-    EXPECT_EQ(driver->ErrorText(), reason);
-    EXPECT_FALSE(driver->ReadKeys()) << c.console;
-    EXPECT_FALSE(FileSystem::Current().Exists(setup.CurrentKeysFile())) << c.console;
+    auto* document = dynamic_cast<DocumentDriver*>(driver.get());
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(dynamic_cast<Web90Driver*>(&document->link()) != nullptr, !demo);
+    if (demo) continue;
+    // No unit ids and no lines are configured: the link says so instead of pretending.
+    EXPECT_FALSE(driver->OpenLink());
+    EXPECT_NE(driver->ErrorText().find("UnitIDs names 0 unit ids"), std::string::npos)
+        << driver->ErrorText();
+    EXPECT_NE(driver->WriteJob(PutJob(setup), JobKind::kPreset), 0);
   }
 }
 

@@ -102,5 +102,20 @@ TEST_F(ConfigVerbTest, ShowsTheSourcesAndTheFamily) {
   EXPECT_NE(badStatus, 0);
 }
 
+TEST_F(ConfigVerbTest, IdListsTooShortForTheWebConsolesAreNamed) {
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(
+      dir_ / "app/CVLoopMAN.ini",
+      "[GENERAL]\r\nSystem=MAN LoopWeb\r\nPressType=1\r\nUnits=4\r\nPerfector=2\r\n"
+      "UnitIDs=11,12,13,14\r\nUnitsNodeIDs=1,2,3,4\r\n"));
+  auto [output, status] = RunInkbridge(dir_ / "app", "config");
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_NE(RowOf(output, "UnitsNodeIDs")
+                .find("UnitsNodeIDs names 4 nodes for 4 units: it lists the upper node of units 1 "
+                      "to 4, then their lower node, e.g. UnitsNodeIDs=1,2,3,4,11,12,13,14"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(RowOf(output, "UnitIDs").find("names"), std::string::npos) << "the unit ids suffice";
+}
+
 }  // namespace
 }  // namespace inkbridge

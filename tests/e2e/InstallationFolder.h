@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ProgramRun.h"
 #include "TempFolder.h"
@@ -44,6 +46,36 @@ class InstallationFolder {
       if (line.find(text) != std::string::npos) return true;
     }
     return false;
+  }
+
+  // The "KA" lines of the log so far: a web console's loop notes its keep-alive file with each,
+  // so a count that grows shows the loop is alive.
+  long KeepAliveNotes() {
+    long n = 0;
+    for (const auto& line : LogTexts(dir / "Logs")) {
+      if (line.size() > 3 && line.compare(line.size() - 3, 3, " KA") == 0) ++n;
+    }
+    return n;
+  }
+
+  // Writes the MAN family's INI file (lines ending in CR LF, the exchange paths added), starts
+  // `inkbridge run --family man` here and waits until its loop has started.
+  void StartManBridge(std::optional<Program>& bridge, std::string ini) {
+    ini = "[GENERAL]\r\n" + ini + kExchangePaths;
+    ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "CVLoopMAN.ini", ini));
+    bridge.emplace(std::vector<std::string>{"run", "--family", "man"}, dir.path(),
+                   std::vector<std::string>{"INKBRIDGE_DOCUMENTS=" + (dir / "suite/documents"),
+                                            "INKBRIDGE_APPDATA=" + (dir / "suite/appdata")});
+    ASSERT_TRUE(WaitUntil([&] { return Logged("Start LOOP application:"); }, 10000));
+  }
+
+  std::string ManStatusFile() { return dir / "exchange/commands/statusCVLoopMAN.xml"; }
+
+  // The demo's preset: four front and two back separations, ink sweeps 32 to 42.
+  static std::string DemoPreset() {
+    return FileSystem::Current()
+        .ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/demo/preset.xml")
+        .value_or("");
   }
 
   // Drops a file the way the suite does: written under another name, then renamed into place.

@@ -28,8 +28,9 @@ constexpr int kMaxRange = 1000;
 constexpr const char* kNodeIds = "1,2,4,5,9,9,9,9,9,9,6,7";
 constexpr const char* kStations = "1,2,4,5,6,7";
 
-// The keys each unit id holds, as the simulator last wrote them.
-std::map<int, std::vector<int>> PressKeys(const std::string& stateFile) {
+// The keys each unit id holds, as the simulator last wrote them; ductors: each unit id's ductor.
+std::map<int, std::vector<int>> PressKeys(const std::string& stateFile,
+                                          std::map<int, int>* ductors = nullptr) {
   std::map<int, std::vector<int>> units;
   std::istringstream lines(FileSystem::Current().ReadBytes(stateFile).value_or(""));
   std::string line;
@@ -39,7 +40,10 @@ std::map<int, std::vector<int>> PressKeys(const std::string& stateFile) {
     std::string word;
     int node = 0;
     int unit = 0;
-    head >> word >> node >> word >> unit;
+    int side = 0;
+    int ductor = 0;
+    head >> word >> node >> word >> unit >> word >> side >> word >> ductor;
+    if (ductors != nullptr) (*ductors)[unit] = ductor;
     std::istringstream words(line.substr(line.find(':') + 1));
     std::vector<int> keys;
     for (int key = 0; words >> key;) keys.push_back(key);
@@ -60,28 +64,16 @@ class Web95EndToEndTest : public ::testing::Test, protected test::InstallationFo
   }
 
   void StartBridge() {
-    std::string ini =
-        "[GENERAL]\r\nDemoMode=0\r\nPresetActive=1\r\nAvailableLogs=1\r\nSystem=MAN LoopWeb\r\n"
-        "PressType=1\r\nUnits=6\r\nPerfector=4\r\nInkKeys=34\r\nMaxRange=1000\r\nSyncDelay=0\r\n"
-        "MachineID=53\r\nUnitIDs=11,12,13,14,15,16\r\nKeepAliveTimer=1\r\nSwitchbox_Control=0\r\n";
-    ini += "UnitsNodeIDs=" + std::string(kNodeIds) + "\r\n";
-    ini += "DriverName=" + net_.Name() + "\r\n";
-    ini += kExchangePaths;
-    ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "CVLoopMAN.ini", ini));
-    bridge_.emplace(std::vector<std::string>{"run", "--family", "man"}, dir.path(),
-                    std::vector<std::string>{"INKBRIDGE_DOCUMENTS=" + (dir / "suite/documents"),
-                                             "INKBRIDGE_APPDATA=" + (dir / "suite/appdata")});
-    ASSERT_TRUE(test::WaitUntil([&] { return Logged("Start LOOP application:"); }, 10000));
-  }
-
-  static std::string Preset() {
-    return FileSystem::Current()
-        .ReadBytes(std::string(INKBRIDGE_SOURCE_DIR) + "/demo/preset.xml")
-        .value_or("");
+    StartManBridge(bridge_,
+                   "DemoMode=0\r\nPresetActive=1\r\nAvailableLogs=1\r\nSystem=MAN LoopWeb\r\n"
+                   "PressType=1\r\nUnits=6\r\nPerfector=4\r\nInkKeys=34\r\nMaxRange=1000\r\n"
+                   "SyncDelay=0\r\nMachineID=53\r\nUnitIDs=11,12,13,14,15,16\r\n"
+                   "KeepAliveTimer=1\r\nSwitchbox_Control=0\r\nUnitsNodeIDs=" +
+                       std::string(kNodeIds) +
+                       "\r\nDriverName=" + net_.Name() + "\r\n");
   }
 
   std::string StateFile() { return dir / "press-keys.txt"; }
-  std::string StatusFile() { return dir / "exchange/commands/statusCVLoopMAN.xml"; }
 
   std::optional<Program> press_;
   std::optional<Program> bridge_;
@@ -92,13 +84,17 @@ TEST_F(Web95EndToEndTest, APresetLandsOnTheStationsAndReadBackGivesItsKeys) {
   ASSERT_TRUE(StartPress());
   StartBridge();
 
-  const std::string preset = Preset();
+  const std::string preset = DemoPreset();
   ASSERT_FALSE(preset.empty());
   Drop("exchange/preset/job.xml", preset);
-  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(StatusFile()); }, 15000));
-  EXPECT_EQ(test::TransferResult(StatusFile()), "OK");
+  ASSERT_TRUE(
+      test::WaitUntil([&] { return FileSystem::Current().Exists(ManStatusFile()); }, 15000));
+  EXPECT_EQ(test::TransferResult(ManStatusFile()), "OK");
   const auto job = test::InkKeyZones(dir / "Templates/CVL_PresetHistory.xml");
-  auto press = PressKeys(StateFile());
+  std::map<int, int> ductors;
+  auto press = PressKeys(StateFile(), &ductors);
+  // Each unit's ink sweep (32, 34, ... in the job) is its ductor value, in tenths.
+  for (int u = 0; u < kUnits; ++u) EXPECT_EQ(ductors[11 + u], 320 + 20 * u) << "unit " << u + 1;
   ASSERT_EQ(job.size(), static_cast<std::size_t>(kUnits));
   for (int u = 0; u < kUnits; ++u) {
     const std::vector<int>& held = press[11 + u];
@@ -132,20 +128,14 @@ TEST_F(Web95EndToEndTest, APresetLandsOnTheStationsAndReadBackGivesItsKeys) {
 TEST_F(Web95EndToEndTest, ASilentPressIsNotOkAndTheLoopKeepsRunning) {
   ASSERT_TRUE(StartPress({"--silent"}));
   StartBridge();
-  Drop("exchange/preset/job.xml", Preset());
-  ASSERT_TRUE(test::WaitUntil([&] { return FileSystem::Current().Exists(StatusFile()); }, 15000));
-  EXPECT_EQ(test::TransferResult(StatusFile()), "NOTOK");
+  Drop("exchange/preset/job.xml", DemoPreset());
+  ASSERT_TRUE(
+      test::WaitUntil([&] { return FileSystem::Current().Exists(ManStatusFile()); }, 15000));
+  EXPECT_EQ(test::TransferResult(ManStatusFile()), "NOTOK");
   EXPECT_TRUE(Logged("did not confirm the keys of unit 1: Read timeout."));
   // The loop goes on: it notes its keep-alive file again after the failure.
-  const auto keepAlives = [&] {
-    long n = 0;
-    for (const auto& line : test::LogTexts(dir / "Logs")) {
-      if (line.size() > 3 && line.compare(line.size() - 3, 3, " KA") == 0) ++n;
-    }
-    return n;
-  };
-  const long before = keepAlives();
-  EXPECT_TRUE(test::WaitUntil([&] { return keepAlives() > before; }, 8000));
+  const long before = KeepAliveNotes();
+  EXPECT_TRUE(test::WaitUntil([&] { return KeepAliveNotes() > before; }, 8000));
   EXPECT_TRUE(bridge_->Alive());
   EXPECT_EQ(bridge_->End(), 0);
 }

@@ -29,6 +29,8 @@ constexpr int kKeys = 10;
 // station of unit 2 and the lower one of unit 3.
 constexpr const char* kUnitIds = "11,12,13,14";
 constexpr const char* kNodeIds = "1,2,4,6,5,2,2,8";
+// The bridge's own node, set away from its default of 100.
+constexpr int kBridgeNode = 90;
 const std::vector<int> kStations = {1, 2, 8};
 
 WebArcnetTimings Quick() {
@@ -100,6 +102,7 @@ class WebArcnetDriverTest : public ::testing::Test {
     setup.Set("MachineID", 53);
     config.AssignText("UnitIDs", kUnitIds, ConfigSource::Ini);
     config.AssignText("UnitsNodeIDs", kNodeIds, ConfigSource::Ini);
+    setup.Set("OwnNodeID", kBridgeNode);
     ActivityLogSettings settings;
     settings.applicationFolder = setup.root / "app";
     settings.enabled = true;
@@ -112,8 +115,8 @@ class WebArcnetDriverTest : public ::testing::Test {
     ASSERT_TRUE(link->Open(error)) << error;
   }
 
-  // A job whose unit u holds key k = 1000 * (u + 1) + base + k, high byte first, and the
-  // ductor value "12.5".
+  // A job whose unit u holds key k = 1000 * (u + 1) + base + k, high byte first, and the ink
+  // sweep "12.5", but for unit 2, whose separation carries none.
   InkKeyJob Job(int base) {
     InkKeyJob job(JobVariant::ManLoopWebArcnet(), setup.config.GetJobSettings(), setup.clock);
     for (int u = 0; u < kUnits; ++u) {
@@ -124,7 +127,7 @@ class WebArcnetDriverTest : public ::testing::Test {
         entries.push_back(value & 0xFF);
       }
       job.SetUnitKeys(u, entries, 1);
-      job.units[static_cast<std::size_t>(u)].texts[2] = "12.5";
+      job.units[static_cast<std::size_t>(u)].inkSweep = u == 1 ? "" : "12.5";
     }
     return job;
   }
@@ -160,8 +163,11 @@ TEST_F(WebArcnetDriverTest, AWriteLandsOnEachUnitsStationForItsSideAndReadsBack)
   for (const Landing& l : kLandings) {
     const Web95Console::Record held = press->Held(l.node, l.unitId, l.side);
     EXPECT_EQ(held.keys, Expected(l.unit, 7)) << "unit " << l.unit;
-    EXPECT_EQ(held.ductorTenths, 125) << "unit " << l.unit;
+    // The sweep is the ductor value, in tenths; a unit without one gets no ductor write.
+    EXPECT_EQ(held.ductorTenths, l.unit == 1 ? 0 : 125) << "unit " << l.unit;
   }
+  EXPECT_EQ(press->With([](Web95Console& c) { return c.DuctorWrites(); }), 3);
+  EXPECT_NE(Logged().find("unit 2 has no ink sweep: no ductor write"), std::string::npos);
   // Node 2 keeps the two units apart by their side codes; nothing else was written anywhere.
   EXPECT_EQ(press->With([](Web95Console& c) { return c.Records().size(); }), 4u);
   EXPECT_EQ(press->With([](Web95Console& c) { return c.ProtocolErrors(); }), 0);
@@ -211,7 +217,7 @@ TEST_F(WebArcnetDriverTest, AnAnswerLeftFromBeforeIsNotTakenForTheOneAskedFor) {
   Connect();
   press->With([](Web95Console& c) {
     c.SetKeys(1, 11, 1, std::vector<int>(kKeys, 111));
-    c.Announce(1, 11, 1, kKeys, WebArcnetDriver::kOwnNode);
+    c.Announce(1, 11, 1, kKeys, kBridgeNode);
     c.SetKeys(1, 11, 1, std::vector<int>(kKeys, 222));
     return 0;
   });
@@ -273,7 +279,7 @@ TEST_F(WebArcnetDriverTest, TheNetMapCommandListsTheStationsThatAreThere) {
   std::istringstream words(result.substr(result.find(':') + 1));
   std::set<int> nodes;
   for (int node = 0; words >> node;) nodes.insert(node);
-  for (int node : {1, 2, 3, WebArcnetDriver::kOwnNode}) EXPECT_TRUE(nodes.contains(node)) << result;
+  for (int node : {1, 2, 3, kBridgeNode}) EXPECT_TRUE(nodes.contains(node)) << result;
   EXPECT_FALSE(nodes.contains(8)) << result;
   EXPECT_FALSE(link->RunDiagnostic("Start Test", result));
 }
@@ -284,9 +290,9 @@ TEST_F(WebArcnetDriverTest, KeysSentUnaskedAreStoredAndTheLastUnitCompletesThePr
   press->With([](Web95Console& c) {
     c.SetKeys(2, 12, 1, std::vector<int>(kKeys, 0x0203));
     c.SetKeys(8, 14, 2, std::vector<int>(kKeys, 0x0405));
-    c.Announce(2, 12, 1, kKeys, WebArcnetDriver::kOwnNode);  // unit 2
-    c.Announce(2, 99, 1, kKeys, WebArcnetDriver::kOwnNode);  // no such unit
-    c.Announce(8, 14, 2, kKeys, WebArcnetDriver::kOwnNode);  // unit 4, the last
+    c.Announce(2, 12, 1, kKeys, kBridgeNode);  // unit 2
+    c.Announce(2, 99, 1, kKeys, kBridgeNode);  // no such unit
+    c.Announce(8, 14, 2, kKeys, kBridgeNode);  // unit 4, the last
     return 0;
   });
   // Each poll takes one waiting packet; only the last unit's completes the press.
@@ -304,6 +310,41 @@ TEST_F(WebArcnetDriverTest, KeysSentUnaskedAreStoredAndTheLastUnitCompletesThePr
   EXPECT_EQ(job.units[0].used, 0);
   EXPECT_EQ(job.units[2].used, 0);
   EXPECT_NE(Logged().find("set1unit 8 1029"), std::string::npos);
+}
+
+TEST(WebArcnetDriverOpenTest, IdListsTooShortAreRefusedWithWhatTheyMustHold) {
+  struct Case {
+    std::string unitIds;
+    std::string nodeIds;
+    int perfector;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"11,12,13,14", "1,2,3,4", 2,
+       "UnitsNodeIDs names 4 nodes for 4 units: it lists the upper node of units 1 to 4, then "
+       "their lower node, e.g. UnitsNodeIDs=1,2,3,4,11,12,13,14"},
+      {"11,12,13,14", "1,2,3", 4,
+       "UnitsNodeIDs names 3 nodes for 4 units: it lists the upper node of units 1 to 4, e.g. "
+       "UnitsNodeIDs=1,2,3,4"},
+      {"11", "1,2,3,4", 4,
+       "UnitIDs names 1 unit id for 4 units: it lists one console unit id per unit, e.g. "
+       "UnitIDs=1,2,3,4"},
+  };
+  for (const Case& c : cases) {
+    test::DriverSetup setup;
+    setup.config.SetSystem("MAN LoopWeb");
+    setup.config.SetPressType(1);
+    setup.Set("Units", 4);
+    setup.Set("Perfector", c.perfector);
+    setup.config.AssignText("UnitIDs", c.unitIds, ConfigSource::Ini);
+    setup.config.AssignText("UnitsNodeIDs", c.nodeIds, ConfigSource::Ini);
+    setup.config.AssignText("DriverName", "udp:127.0.0.1:1", ConfigSource::Ini);
+    WebArcnetDriver driver(setup.Context(setup.clock));
+    std::string error;
+    EXPECT_FALSE(driver.Open(error)) << c.nodeIds;
+    EXPECT_EQ(error, c.error);
+    EXPECT_FALSE(driver.IsOpen());
+  }
 }
 
 }  // namespace

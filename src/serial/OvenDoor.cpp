@@ -1,4 +1,4 @@
-#include "network/OvenDoor.h"
+#include "serial/OvenDoor.h"
 
 #include "log/LogColour.h"
 

@@ -1,6 +1,6 @@
 // The oven door: a request is carried out only when it comes while the door is in the other
 // state; the operator is asked instead of the press when the configuration says so.
-#include "network/OvenDoor.h"
+#include "serial/OvenDoor.h"
 
 #include <gtest/gtest.h>
 
