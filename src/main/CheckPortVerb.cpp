@@ -15,13 +15,20 @@ void AddCheckPortVerb(CLI::App& app, int& exitCode) {
   verb->add_option("N", *port, "Port number, as in the COM1 and COM2 settings")->required();
   verb->callback([port, &exitCode] {
     std::string error;
-    const CommDrvPort checker(FileSystem::Current().CurrentFolder());
+    const std::string folder = FileSystem::Current().CurrentFolder();
+    const CommDrvPort checker(folder);
+    // The device the port leads to is named either way: the operator has to know which one
+    // opened, or which link points to nothing.
+    const std::string device =
+        *port > 0 ? SerialDeviceName::ForPort(*port) + " (" +
+                        SerialDeviceName::Describe(SerialDeviceName::ForPort(*port), folder) + ")"
+                  : std::string();
     if (checker.CheckPort(*port, error)) {
-      std::cout << SerialDeviceName::ForPort(*port) << ": the port opens\n";
+      std::cout << device << ": the port opens\n";
       exitCode = 0;
     } else {
-      std::cerr << "inkbridge check-port: " << (*port > 0 ? SerialDeviceName::ForPort(*port) + ": " : "")
-                << error << "\n";
+      std::cerr << "inkbridge check-port: " << (device.empty() ? "" : device + ": ") << error
+                << "\n";
       exitCode = 1;
     }
   });

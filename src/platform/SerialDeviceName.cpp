@@ -1,6 +1,8 @@
 #include "platform/SerialDeviceName.h"
 
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/FileSystem.h"
 
@@ -49,11 +51,25 @@ std::string SerialDeviceName::Resolve(std::string_view name, std::string_view ap
   const std::string comName = "COM" + std::to_string(number);
   if (!applicationFolder.empty()) {
     std::string local = FileSystem::Join(FileSystem::Join(applicationFolder, "dev"), comName);
-    if (FileSystem::Current().Exists(local)) return FileSystem::NativePath(local);
+    std::error_code ec;
+    if (std::filesystem::exists(
+            std::filesystem::symlink_status(FileSystem::NativePath(local), ec))) {
+      return FileSystem::NativePath(local);
+    }
   }
   std::string system = "/dev/" + comName;
   if (FileSystem::Current().Exists(system)) return system;
   return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+std::string SerialDeviceName::Describe(std::string_view name, std::string_view applicationFolder) {
+  const std::string path = Resolve(name, applicationFolder);
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(path, ec)) return path;
+  const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+  if (ec) return path;
+  const bool missing = !std::filesystem::exists(path, ec);
+  return path + " -> " + target.string() + (missing ? ", which does not exist" : "");
 }
 
 }  // namespace inkbridge

@@ -17,10 +17,16 @@ class SerialDeviceName {
   // True for "tcp:HOST:PORT".
   static bool IsTcp(std::string_view name);
 
-  // The path to open for a name: a "COMn" name becomes <applicationFolder>/dev/COMn when that
-  // exists (a link to any tty, a USB adapter or a pseudo-terminal), else /dev/COMn when that
-  // exists, else /dev/ttyS<n-1>. Every other name (a path, a "tcp:" name) is taken as it is.
+  // The path to open for a name: a "COMn" name becomes <applicationFolder>/dev/COMn when there is
+  // an entry of that name (a link to any tty, a USB adapter or a pseudo-terminal), else /dev/COMn
+  // when that exists, else /dev/ttyS<n-1>. A link in dev/ that leads nowhere (an adapter
+  // unplugged) is still the port: opening it fails, where falling through to a system name would
+  // send the console's frames to another device. Every other name (a path, a "tcp:" name) is
+  // taken as it is.
   static std::string Resolve(std::string_view name, std::string_view applicationFolder);
+  // What a name leads to, for people: the path Resolve gives, and for a link its target and
+  // whether that is missing ("/srv/press/dev/COM1 -> /dev/ttyUSB9, which does not exist").
+  static std::string Describe(std::string_view name, std::string_view applicationFolder);
 };
 
 }  // namespace inkbridge

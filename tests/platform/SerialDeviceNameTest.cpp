@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "PseudoTerminal.h"
 #include "TempFolder.h"
+#include "platform/FileSystem.h"
 
 namespace inkbridge {
 namespace {
@@ -49,6 +53,27 @@ TEST(SerialDeviceNameTest, ResolvesTheApplicationLinkThenTheSystemNames) {
     EXPECT_EQ(SerialDeviceName::Resolve(c.name, folder.path()), c.expected) << c.name;
   }
   EXPECT_EQ(SerialDeviceName::Resolve("COM3", ""), "/dev/ttyS2");
+}
+
+// An unplugged adapter leaves its link pointing nowhere: the port is still that link (opening
+// fails and says so), never a system port that happens to exist.
+TEST(SerialDeviceNameTest, ALinkThatLeadsNowhereIsStillThePort) {
+  test::TempFolder folder;
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(folder / "dev"));
+  std::error_code ec;
+  std::filesystem::create_symlink("/dev/ttyUSB-unplugged", folder / "dev/COM1", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_EQ(SerialDeviceName::Resolve("COM1", folder.path()), folder / "dev/COM1");
+  EXPECT_EQ(SerialDeviceName::Describe("COM1", folder.path()),
+            std::string(folder / "dev/COM1") + " -> /dev/ttyUSB-unplugged, which does not exist");
+
+  test::PseudoTerminal line;
+  ASSERT_TRUE(line.ok());
+  ASSERT_TRUE(line.LinkAs(folder / "dev/COM2"));
+  const std::string described = SerialDeviceName::Describe("COM2", folder.path());
+  EXPECT_EQ(described.rfind(std::string(folder / "dev/COM2") + " -> /dev/", 0), 0u) << described;
+  EXPECT_EQ(described.find("does not exist"), std::string::npos);
+  EXPECT_EQ(SerialDeviceName::Describe("COM77", folder.path()), "/dev/ttyS76");
 }
 
 }  // namespace
