@@ -59,11 +59,25 @@ JobKind DocumentDriver::KindOf(int selectionKind) const {
 
 JobFound DocumentDriver::FindJobFile() {
   const bool withSync = profile_.selection.sync.pick != JobPick::kNone;
-  const JobFolders folders{folders_.Configured(config_.GetPathPresetRCV()),
-                           folders_.Configured(config_.GetPathLoopKeysRCV()),
-                           withSync ? folders_.Configured(config_.GetPathSynchronize()) : ""};
+  JobFolders folders{folders_.Configured(config_.GetPathPresetRCV()),
+                     folders_.Configured(config_.GetPathLoopKeysRCV()),
+                     withSync ? folders_.Configured(config_.GetPathSynchronize()) : "",
+                     {}};
+  for (const std::string& configured :
+       {config_.GetPathPresetRCV(), config_.GetPathLoopKeysRCV(), config_.GetPathLoopKeysSND(),
+        config_.GetPathScanRCV(), config_.GetPathScanSND(), config_.GetPathCommands(),
+        config_.GetPathCurrentJob(), config_.GetPathSynchronize()}) {
+    if (!configured.empty()) folders.exchange.push_back(folders_.Configured(configured));
+  }
   const JobFileChoice choice =
       selector_.Select(profile_.selection, folders, config_.GetPresetActive() > 0);
+  for (const std::string& link : choice.refusedLinks) {
+    log_.LogText(
+        "Job file refused, a link out of the exchange folders (the link is deleted, the "
+        "file it leads to is left alone): " +
+            link,
+        kRed);
+  }
   if (!choice.Found()) {
     JobFound none;
     none.recheckMs = choice.recheckMs;
