@@ -233,11 +233,16 @@ bool DocumentDriver::WriteReadBackFile() {
   const std::string folder = folders_.Configured(config_.GetPathLoopKeysSND());
   if (folder.empty()) return Fail("no folder is configured for PathLoopKeysSND");
   FileSystem::Current().CreateFolders(folder);
-  if (job_.WriteKeys(FileSystem::Join(folder, kReadBackName), folders_.TemplateFile(),
-                     folders_.LogsFolder()) != 1) {
-    return Fail(kTemplateProblem);
-  }
-  return true;
+  const std::string path = FileSystem::Join(folder, kReadBackName);
+  if (job_.WriteKeys(path, folders_.TemplateFile(), folders_.LogsFolder()) == 1) return true;
+  // The file there now holds the keys of an earlier read: left in place, the suite would take it
+  // for the answer to this one.
+  const bool staleGone =
+      FileSystem::Current().DeleteFile(path) || !FileSystem::Current().Exists(path);
+  std::string problem;
+  if (!CheckTemplate(problem)) return Fail(kTemplateProblem);
+  return Fail("could not write " + path +
+              (staleGone ? "" : "; the keys of an earlier read are still there"));
 }
 
 bool DocumentDriver::CheckTemplate(std::string& problem) const {

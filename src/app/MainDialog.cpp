@@ -209,11 +209,17 @@ bool MainDialog::SaveFile() {
     return false;
   }
   const bool saved = driver_.WriteReadBackFile();
-  templateProblem_ = !saved;
+  NoteReadBackFile(saved);
   Log(saved ? "Save File: the keys held were written for the suite" : driver_.ErrorText(),
       saved ? kGreen : kRed);
   shell_.SetTitle(IdleTitle());
   return saved;
+}
+
+void MainDialog::NoteReadBackFile(bool written) {
+  // A read-back file that could not be written for want of room is no fault of the template.
+  std::string problem;
+  templateProblem_ = !written && !driver_.CheckTemplate(problem);
 }
 
 void MainDialog::Stop() {
@@ -438,8 +444,8 @@ void MainDialog::AnswerReadBack(bool isSynchronize) {
   if (read) {
     lastTransferTime_ = NowSeconds();
     answered = driver_.WriteReadBackFile();
-    templateProblem_ = !answered;
-    if (!answered) {
+    NoteReadBackFile(answered);
+    if (templateProblem_) {
       shell_.SetTitle(BaseTitle() + "  " + ConsoleDriver::kTemplateProblem);
       clock_.SleepMs(kTemplateProblemPauseMs);
     }

@@ -127,6 +127,8 @@ class MainDialog {
   void ReportReadFailure();
   // Start: a template that cannot be used is named in the log, shown and kept in the title.
   void CheckTemplate();
+  // After a read-back file was written or not: whether the template is the reason it was not.
+  void NoteReadBackFile(bool written);
   // The poll of a console between transfers (KBA Colortronic, System 95).
   void OnConsolePoll();
   // Around each console exchange, unless the box is not used (always in DemoMode).

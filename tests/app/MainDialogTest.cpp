@@ -216,20 +216,23 @@ TEST(MainDialogTest, FailedReadIsAnsweredSynchFailedAndNotPassedOnAsKeys) {
   struct Case {
     const char* label;
     bool read;      // the console gave its keys
-    bool readBack;  // the template let the read-back file be written
+    bool readBack;  // the read-back file was written
+    bool templateUnusable;  // why it was not: the template, or else the keys folder (a full disk)
     bool synchronize;
   };
   const Case cases[] = {
-      {"console, scan", false, true, false},
-      {"console, synchronise", false, true, true},
-      {"template, scan", true, false, false},
-      {"template, synchronise", true, false, true},
+      {"console, scan", false, true, false, false},
+      {"console, synchronise", false, true, false, true},
+      {"template, scan", true, false, true, false},
+      {"template, synchronise", true, false, true, true},
+      {"keys folder full, scan", true, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Bench b("MAN LoopLink");
     b.driver->readResult = c.read;
     b.driver->readBackResult = c.readBack;
+    if (c.templateUnusable) b.driver->templateProblem = "Template file problem! broken";
     ASSERT_TRUE(b.Dialog().Start());
     b.Drop("scan/tmp/other.xml");
     b.Drop(c.synchronize ? "commands/Synchronize.xml" : "scan/tmp/Scan.xml");
@@ -248,7 +251,7 @@ TEST(MainDialogTest, FailedReadIsAnsweredSynchFailedAndNotPassedOnAsKeys) {
     }
     EXPECT_EQ(b.Dialog().lastTransferTime() != 0, c.read) << "only a read of the console counts";
     EXPECT_EQ(b.shell.title(),
-              b.Dialog().BaseTitle() + (c.readBack ? "" : "  Template file problem!"));
+              b.Dialog().BaseTitle() + (c.templateUnusable ? "  Template file problem!" : ""));
     EXPECT_FALSE(b.Dialog().busy());
   }
 }
@@ -487,6 +490,7 @@ TEST(MainDialogTest, SaveFileWritesTheReadBackFileOnTheManLoopLinkOnly) {
   }
   Bench b("MAN LoopLink");
   b.driver->readBackResult = false;
+  b.driver->templateProblem = "Template file problem! broken";
   EXPECT_FALSE(b.Dialog().SaveFile());
   EXPECT_EQ(b.shell.title(), b.Dialog().BaseTitle() + "  Template file problem!");
 }
