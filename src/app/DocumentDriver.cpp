@@ -59,11 +59,25 @@ JobKind DocumentDriver::KindOf(int selectionKind) const {
 
 JobFound DocumentDriver::FindJobFile() {
   const bool withSync = profile_.selection.sync.pick != JobPick::kNone;
-  const JobFolders folders{folders_.Configured(config_.GetPathPresetRCV()),
-                           folders_.Configured(config_.GetPathLoopKeysRCV()),
-                           withSync ? folders_.Configured(config_.GetPathSynchronize()) : ""};
+  JobFolders folders{folders_.Configured(config_.GetPathPresetRCV()),
+                     folders_.Configured(config_.GetPathLoopKeysRCV()),
+                     withSync ? folders_.Configured(config_.GetPathSynchronize()) : "",
+                     {}};
+  for (const std::string& configured :
+       {config_.GetPathPresetRCV(), config_.GetPathLoopKeysRCV(), config_.GetPathLoopKeysSND(),
+        config_.GetPathScanRCV(), config_.GetPathScanSND(), config_.GetPathCommands(),
+        config_.GetPathCurrentJob(), config_.GetPathSynchronize()}) {
+    if (!configured.empty()) folders.exchange.push_back(folders_.Configured(configured));
+  }
   const JobFileChoice choice =
       selector_.Select(profile_.selection, folders, config_.GetPresetActive() > 0);
+  for (const std::string& link : choice.refusedLinks) {
+    log_.LogText(
+        "Job file refused, a link out of the exchange folders (the link is deleted, the "
+        "file it leads to is left alone): " +
+            link,
+        kRed);
+  }
   if (!choice.Found()) {
     JobFound none;
     none.recheckMs = choice.recheckMs;
@@ -219,11 +233,16 @@ bool DocumentDriver::WriteReadBackFile() {
   const std::string folder = folders_.Configured(config_.GetPathLoopKeysSND());
   if (folder.empty()) return Fail("no folder is configured for PathLoopKeysSND");
   FileSystem::Current().CreateFolders(folder);
-  if (job_.WriteKeys(FileSystem::Join(folder, kReadBackName), folders_.TemplateFile(),
-                     folders_.LogsFolder()) != 1) {
-    return Fail(kTemplateProblem);
-  }
-  return true;
+  const std::string path = FileSystem::Join(folder, kReadBackName);
+  if (job_.WriteKeys(path, folders_.TemplateFile(), folders_.LogsFolder()) == 1) return true;
+  // The file there now holds the keys of an earlier read: left in place, the suite would take it
+  // for the answer to this one.
+  const bool staleGone =
+      FileSystem::Current().DeleteFile(path) || !FileSystem::Current().Exists(path);
+  std::string problem;
+  if (!CheckTemplate(problem)) return Fail(kTemplateProblem);
+  return Fail("could not write " + path +
+              (staleGone ? "" : "; the keys of an earlier read are still there"));
 }
 
 bool DocumentDriver::CheckTemplate(std::string& problem) const {

@@ -1,5 +1,7 @@
 #include "app/MainDialog.h"
 
+#include <utility>
+
 #include "app/LoopMessages.h"
 #include "documents/ArchiveCopy.h"
 #include "documents/ClearFolder.h"
@@ -209,11 +211,17 @@ bool MainDialog::SaveFile() {
     return false;
   }
   const bool saved = driver_.WriteReadBackFile();
-  templateProblem_ = !saved;
+  NoteReadBackFile(saved);
   Log(saved ? "Save File: the keys held were written for the suite" : driver_.ErrorText(),
       saved ? kGreen : kRed);
   shell_.SetTitle(IdleTitle());
   return saved;
+}
+
+void MainDialog::NoteReadBackFile(bool written) {
+  // A read-back file that could not be written for want of room is no fault of the template.
+  std::string problem;
+  templateProblem_ = !written && !driver_.CheckTemplate(problem);
 }
 
 void MainDialog::Stop() {
@@ -295,7 +303,11 @@ void MainDialog::Tick() {
   std::lock_guard lock(loopLock_);
   if (busy_) return;
 
+  FinishWrittenJobs();
   JobFound job = driver_.FindJobFile();
+  // A job written already whose file could not be removed is not sent again: the loop goes on to
+  // the requests behind it.
+  if (!job.path.empty() && writtenJobs_.Holds(job.path)) job = JobFound{};
   if (!job.path.empty()) {
     if (job.kind == JobKind::kSynchronize) {
       SynchronizeWithFile(job);
@@ -324,8 +336,12 @@ void MainDialog::WriteJob(const JobFound& job) {
   if (profile_.notifyDuringTransfer) shell_.ShowNotification(languages_.Lookup("MSG_30"));
   Log(preset ? profile_.writePresetStart : profile_.writeUpdateStart, kGreen, true);
   // The job is archived before anything is sent, so whatever happens nothing the suite sent is
-  // lost.
-  ArchiveCopy(LogsFolder(), FileSystem::FileName(job.path), job.path, false, clock_);
+  // lost; a job whose copy could not be made is not deleted until it has one.
+  WrittenJob written;
+  written.path = job.path;
+  WrittenJobs::Describe(job.path, written.size, written.lastWriteMs);
+  written.archived =
+      ArchiveCopy(LogsFolder(), FileSystem::FileName(job.path), job.path, false, clock_);
   if (profile_.komori) loop_.KillTimer(profile_.timerId);
 
   int result = 0;
@@ -337,7 +353,6 @@ void MainDialog::WriteJob(const JobFound& job) {
     driver_.PreviewJob(job.path, job.kind);
   }
 
-  const std::string commands = Folder(config_.GetPathCommands());
   if (result == 0) {
     lastTransferTime_ = NowSeconds();
     FileSystem::Current().CreateFolders(Folder(config_.GetPathLoopKeysSND()));
@@ -346,18 +361,14 @@ void MainDialog::WriteJob(const JobFound& job) {
     Log(driver_.ErrorText().empty() ? "Writing to the console failed" : driver_.ErrorText(), kRed);
   }
   if (answered) {
-    if (profile_.komori) {
-      StatusFile::WriteKomori(commands, profile_.statusFileName, config_.GetOptimizedTransfer(),
-                              result == 0, driver_.TransferSide(), clock_);
-    } else {
-      StatusOutcome outcome = StatusFile::OfWriteResult(result);
-      if (result != 0) outcome.restartText = driver_.RestartRequest();
-      StatusFile::WriteNamed(commands, profile_.statusFileName, outcome, clock_);
-    }
-    // The previews go with the job rather than into Logs: the dated copy there keeps what the
-    // console was sent, which is all a job is replayed or checked from; the pictures are the
-    // suite's and would only make Logs grow.
-    DeleteJobFile(job.path);
+    written.result = result;
+    if (result != 0) written.restartText = driver_.RestartRequest();
+    written.side = driver_.TransferSide();
+    writtenJobs_.Add(std::move(written));
+    FinishWrittenJob(writtenJobs_.jobs().back());
+    writtenJobs_.DropDone();
+  } else if (!written.archived) {
+    Log("The job could not be archived in Logs: " + job.path, kRed);
   }
 
   if (profile_.komori && running_) loop_.SetTimer(profile_.timerId, profile_.periodMs);
@@ -365,6 +376,71 @@ void MainDialog::WriteJob(const JobFound& job) {
   shell_.SetTitle(IdleTitle());
   Log(profile_.writeStop, kGreen);
   loop_.Send(kMsgTransferBusy, 0);
+}
+
+void MainDialog::FinishWrittenJobs() {
+  for (WrittenJob& job : writtenJobs_.jobs()) FinishWrittenJob(job);
+  writtenJobs_.DropDone();
+}
+
+void MainDialog::FinishWrittenJob(WrittenJob& job) {
+  std::uint64_t size = 0;
+  std::int64_t lastWriteMs = 0;
+  const bool present = WrittenJobs::Describe(job.path, size, lastWriteMs);
+  if (present && (size != job.size || lastWriteMs != job.lastWriteMs)) {
+    // The suite wrote the file anew: it is a new job, and its answer will stand for this one.
+    job.done = true;
+    return;
+  }
+  if (!job.answered) {
+    job.answered = WriteJobAnswer(job);
+    if (!job.answered && !job.answerFailureLogged) {
+      Log("The status file could not be written in " + Folder(config_.GetPathCommands()) +
+              "; the job is kept and its answer tried again: " + job.path,
+          kRed);
+      job.answerFailureLogged = true;
+    } else if (job.answered && job.answerFailureLogged) {
+      Log("The status file is written now: " + job.path, kGreen);
+    }
+  }
+  if (!present) {
+    // Taken away by someone else: there is nothing left to archive or remove.
+    job.done = job.answered;
+    return;
+  }
+  if (!job.archived) {
+    job.archived =
+        ArchiveCopy(LogsFolder(), FileSystem::FileName(job.path), job.path, false, clock_);
+    if (!job.archived && !job.archiveFailureLogged) {
+      Log("The job could not be archived in Logs; it is kept until it is: " + job.path, kRed);
+      job.archiveFailureLogged = true;
+    }
+  }
+  if (!job.answered || !job.archived) return;
+  // The previews go with the job rather than into Logs: the dated copy there keeps what the
+  // console was sent, which is all a job is replayed or checked from; the pictures are the
+  // suite's and would only make Logs grow.
+  if (DeleteJobFile(job.path)) {
+    job.done = true;
+  } else if (!job.removalFailureLogged) {
+    Log("The job cannot be removed from its folder; it is not written again unless it changes: " +
+            job.path,
+        kRed);
+    job.removalFailureLogged = true;
+  }
+}
+
+bool MainDialog::WriteJobAnswer(const WrittenJob& job) {
+  const std::string commands = Folder(config_.GetPathCommands());
+  if (profile_.komori) {
+    return StatusFile::WriteKomori(commands, profile_.statusFileName,
+                                   config_.GetOptimizedTransfer(), job.result == 0, job.side,
+                                   clock_) == 1;
+  }
+  if (profile_.statusFileName.empty()) return true;
+  StatusOutcome outcome = StatusFile::OfWriteResult(job.result);
+  outcome.restartText = job.restartText;
+  return StatusFile::WriteNamed(commands, profile_.statusFileName, outcome, clock_) == 1;
 }
 
 void MainDialog::SynchronizeWithFile(const JobFound& job) {
@@ -438,8 +514,8 @@ void MainDialog::AnswerReadBack(bool isSynchronize) {
   if (read) {
     lastTransferTime_ = NowSeconds();
     answered = driver_.WriteReadBackFile();
-    templateProblem_ = !answered;
-    if (!answered) {
+    NoteReadBackFile(answered);
+    if (templateProblem_) {
       shell_.SetTitle(BaseTitle() + "  " + ConsoleDriver::kTemplateProblem);
       clock_.SleepMs(kTemplateProblemPauseMs);
     }

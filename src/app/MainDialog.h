@@ -12,6 +12,7 @@
 #include "app/Shell.h"
 #include "app/SwitchBox.h"
 #include "app/SystemProfile.h"
+#include "app/WrittenJobs.h"
 #include "exchange/KeepAliveFile.h"
 #include "i18n/LanguageTable.h"
 #include "log/ActivityLog.h"
@@ -108,6 +109,13 @@ class MainDialog {
   void OnTimer(unsigned timerId);
   void OnTransferBusy(MessageParam begins);
   void WriteJob(const JobFound& job);
+  // What the jobs written still owe: the answer, the copy in Logs, then the removal of the job
+  // file; each tried again at every tick until it is done.
+  void FinishWrittenJobs();
+  void FinishWrittenJob(WrittenJob& job);
+  // The status file (and for Komori the transfer file) of a job written; false when a file the
+  // suite is to get could not be written.
+  bool WriteJobAnswer(const WrittenJob& job);
   void SynchronizeWithFile(const JobFound& job);
   // Shows the notification while the driver's touch-screen worker runs; false, with the window
   // closed again, when none started.
@@ -127,6 +135,8 @@ class MainDialog {
   void ReportReadFailure();
   // Start: a template that cannot be used is named in the log, shown and kept in the title.
   void CheckTemplate();
+  // After a read-back file was written or not: whether the template is the reason it was not.
+  void NoteReadBackFile(bool written);
   // The poll of a console between transfers (KBA Colortronic, System 95).
   void OnConsolePoll();
   // Around each console exchange, unless the box is not used (always in DemoMode).
@@ -189,6 +199,7 @@ class MainDialog {
   std::int64_t lastLogMarkTime_ = 0;
   int keepAliveCounter_ = 0;
   KeepAliveFile keepAliveFile_;
+  WrittenJobs writtenJobs_;
   std::function<void(std::vector<WatchPattern>)> scanSystemRefresh_;
   // Colortronic consoles want to hear from the bridge between transfers; System 95 stations are
   // listened to between them.

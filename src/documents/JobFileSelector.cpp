@@ -1,13 +1,42 @@
 #include "documents/JobFileSelector.h"
 
+#include <utility>
+
 #include "documents/FindNewestJobFile.h"
 #include "platform/FileSystem.h"
 #include "platform/FixedFileName.h"
 
 namespace inkbridge {
 
+bool JobFileSelector::RefusedLink(const std::string& path) {
+  // A link out of the folders would hand the console, and the copies in Logs and Templates, any
+  // file the bridge can read. One that stays inside leads to a file the suite gave us anyway.
+  FileSystem& files = FileSystem::Current();
+  if (!files.IsLink(path)) return false;
+  const std::string target = files.ResolvedPath(path);
+  if (!target.empty()) {
+    for (const std::string& folder : exchange_) {
+      const std::string root = folder.empty() ? std::string() : files.ResolvedPath(folder);
+      if (!root.empty() && target.starts_with(root + "/")) return false;
+    }
+  }
+  // Removing the link is what keeps it from being looked at again at every tick; DeleteFile
+  // removes the link itself, never the file it leads to.
+  files.DeleteFile(path);
+  refused_.push_back(FileSystem::NativePath(path) + " -> " + (target.empty() ? "nowhere" : target));
+  return true;
+}
+
+std::vector<FolderEntry> JobFileSelector::JobEntries(const std::string& folder) {
+  std::vector<FolderEntry> entries = listing_.List(folder);
+  std::erase_if(entries, [&](const FolderEntry& entry) {
+    return !entry.isDirectory && RefusedLink(FileSystem::Join(folder, entry.name));
+  });
+  return entries;
+}
+
 std::string JobFileSelector::FirstJobFile(const std::string& folder, const JobFileScan& scan) {
-  for (const FolderEntry& entry : listing_.List(folder)) {
+  for (const FolderEntry& entry : JobEntries(folder)) {
     if (scan.IsJobFile(entry)) return entry.name;
   }
   return {};
@@ -20,7 +49,7 @@ JobFileChoice JobFileSelector::Take(const FolderPick& rule, const std::string& f
     case JobPick::kNone:
       return {};
     case JobPick::kNewest:
-      choice.name = FindNewestJobFile(folder, rule.scan, listing_.List(folder));
+      choice.name = FindNewestJobFile(folder, rule.scan, JobEntries(folder));
       choice.path = folder + "/" + choice.name;
       break;
     case JobPick::kFirst:
@@ -33,7 +62,7 @@ JobFileChoice JobFileSelector::Take(const FolderPick& rule, const std::string& f
       choice.path = folder + "\\" + choice.name;
       break;
   }
-  if (!choice.Found()) return {};
+  if (!choice.Found() || RefusedLink(choice.path)) return {};
   const StableFileWatch::Verdict verdict = watch_.Check(choice.path);
   if (verdict.state == StableFileWatch::Verdict::kGone) return {};
   if (verdict.state == StableFileWatch::Verdict::kWaiting) {
@@ -49,11 +78,15 @@ JobFileChoice JobFileSelector::Take(const FolderPick& rule, const std::string& f
 
 JobFileChoice JobFileSelector::Select(const SelectionVariant& variant, const JobFolders& folders,
                                       bool presetActive) {
+  exchange_ = folders.exchange;
+  refused_.clear();
   JobFileChoice choice = Take(variant.sync, folders.sync);
   if (!choice.Found() && !choice.Waiting() && presetActive) {
     choice = Take(variant.preset, folders.preset);
   }
   if (!choice.Found() && !choice.Waiting()) choice = Take(variant.update, folders.newKeys);
+  choice.refusedLinks = std::move(refused_);
+  refused_.clear();
   return choice;
 }
 

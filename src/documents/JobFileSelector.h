@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "documents/JobFolderListing.h"
 #include "documents/SelectionVariant.h"
@@ -16,6 +17,8 @@ struct JobFolders {
   std::string preset;   // "PathPresetRCV"
   std::string newKeys;  // "PathLoopKeysRCV"
   std::string sync;     // "PathSynchronize", MAN WIN only
+  // Every exchange folder: a job file that is a link is taken only when it leads into one of them.
+  std::vector<std::string> exchange;
 };
 
 // The file the job loop is to work on next.
@@ -29,6 +32,9 @@ struct JobFileChoice {
   // False for a file handed over only because its grace ran out: it never became a whole XML
   // document, and is to be failed without being read.
   bool whole = true;
+  // Job files refused during this selection as links out of the exchange folders, each as
+  // "link -> where it leads"; the links are deleted, what they lead to is not touched.
+  std::vector<std::string> refusedLinks;
 
   bool Found() const { return !name.empty(); }
   bool Waiting() const { return recheckMs > 0; }
@@ -50,10 +56,18 @@ class JobFileSelector {
  private:
   JobFileChoice Take(const FolderPick& rule, const std::string& folder);
   std::string FirstJobFile(const std::string& folder, const JobFileScan& scan);
+  // The folder's job files, without the links refused.
+  std::vector<FolderEntry> JobEntries(const std::string& folder);
+  // A link that leads out of the exchange folders (or nowhere) is deleted itself and noted in
+  // refused_; true for such a link.
+  bool RefusedLink(const std::string& path);
 
   Clock& clock_;
   StableFileWatch watch_;
   JobFolderListing listing_;
+  // For the selection under way.
+  std::vector<std::string> exchange_;
+  std::vector<std::string> refused_;
 };
 
 }  // namespace inkbridge

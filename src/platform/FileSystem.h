@@ -77,6 +77,11 @@ class FileSystem {
   virtual bool Exists(std::string_view path) = 0;
   virtual bool IsFile(std::string_view path) = 0;
   virtual bool IsDirectory(std::string_view path) = 0;
+  // True when path itself is a symbolic link, wherever it leads.
+  virtual bool IsLink(std::string_view path) = 0;
+  // The absolute path with every link in it followed and "." and ".." taken out; empty when it
+  // cannot be told (a link that leads nowhere, a missing folder).
+  virtual std::string ResolvedPath(std::string_view path) = 0;
 
   // Deletes a file (not a folder). False when it did not exist or could not be deleted.
   virtual bool DeleteFile(std::string_view path) = 0;

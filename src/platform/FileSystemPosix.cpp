@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,6 +55,8 @@ class PosixFileSystem final : public FileSystem {
   bool Exists(std::string_view path) override;
   bool IsFile(std::string_view path) override;
   bool IsDirectory(std::string_view path) override;
+  bool IsLink(std::string_view path) override;
+  std::string ResolvedPath(std::string_view path) override;
   bool DeleteFile(std::string_view path) override;
   bool CopyFile(std::string_view from, std::string_view to, bool overwrite) override;
   bool MoveFile(std::string_view from, std::string_view to) override;
@@ -90,6 +93,19 @@ bool PosixFileSystem::IsFile(std::string_view path) {
 bool PosixFileSystem::IsDirectory(std::string_view path) {
   struct stat st {};
   return Stat(NativePath(path), st) && S_ISDIR(st.st_mode);
+}
+
+bool PosixFileSystem::IsLink(std::string_view path) {
+  struct stat st {};
+  return ::lstat(NativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string PosixFileSystem::ResolvedPath(std::string_view path) {
+  char* resolved = ::realpath(NativePath(path).c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
 }
 
 bool PosixFileSystem::DeleteFile(std::string_view path) {

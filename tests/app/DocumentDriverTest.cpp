@@ -17,6 +17,7 @@
 #include "documents/JobFolderFiles.h"
 #include "documents/TextFile.h"
 #include "komori/KomoriProtocol.h"
+#include "platform/FaultInjectingFileSystem.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {
@@ -598,6 +599,33 @@ TEST_F(DocumentDriverTest, WriteReadBackFileWritesInkKeysAndItsArchiveCopy) {
   FileSystem::Current().WriteBytes(setup.folders.TemplateFile(), "<JDF><Broken");
   EXPECT_FALSE(driver.WriteReadBackFile());
   EXPECT_EQ(driver.ErrorText(), ConsoleDriver::kTemplateProblem);
+  EXPECT_FALSE(FileSystem::Current().Exists(setup.ReadBackFile()))
+      << "the keys of the read before are no answer to this one";
+}
+
+// A full disk in the keys folder: the read-back fails with the file named, and the keys of an
+// earlier read are not left there as if they were the answer.
+TEST_F(DocumentDriverTest, AReadBackFileThatCannotBeWrittenLeavesNoEarlierKeysBehind) {
+  setup.Set("InkKeys", 2);
+  DocumentDriver& driver = Driver();
+  link().pressKeys = {{250, 50}, {25, 0}};
+  ASSERT_TRUE(driver.ReadKeys()) << driver.ErrorText();
+  ASSERT_TRUE(driver.WriteReadBackFile()) << driver.ErrorText();
+  ASSERT_TRUE(FileSystem::Current().Exists(setup.ReadBackFile()));
+
+  test::FaultInjectingFileSystem full;
+  FileSystem::ScopedUse use(full);
+  full.Add({test::FileOperation::Write, "*InkKeys.sil"});
+  link().pressKeys = {{10, 20}, {30, 40}};
+  ASSERT_TRUE(driver.ReadKeys()) << driver.ErrorText();
+  EXPECT_FALSE(driver.WriteReadBackFile());
+  EXPECT_EQ(driver.ErrorText(), "could not write " + setup.ReadBackFile());
+  EXPECT_FALSE(FileSystem::Current().Exists(setup.ReadBackFile()));
+
+  // Room again: the next read is answered.
+  full.Heal();
+  EXPECT_TRUE(driver.WriteReadBackFile()) << driver.ErrorText();
+  EXPECT_TRUE(FileSystem::Current().Exists(setup.ReadBackFile()));
 }
 
 TEST_F(DocumentDriverTest, CheckTemplateNamesTheFileAndWhatIsWrongWithIt) {

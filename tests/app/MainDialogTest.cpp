@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/LoopMessages.h"
 #include "app/MainDialogBench.h"
+#include "platform/FaultInjectingFileSystem.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {
@@ -129,6 +131,127 @@ TEST(MainDialogTest, FailedWritesAreNeverReportedOk) {
   }
 }
 
+// A tick a second, as the loop's timer gives them.
+void TickSeconds(Bench& b, int ticks) {
+  for (int tick = 0; tick < ticks; ++tick) {
+    b.clock.Advance(1000);
+    b.Dialog().Tick();
+  }
+}
+
+// The dated copies of a job in Logs that hold it whole.
+std::size_t WholeCopies(Bench& b, const std::string& name, const std::string& text) {
+  std::size_t whole = 0;
+  for (const auto& f : FileSystem::Current().List(b.dir / "Logs", "*_" + name)) {
+    whole += FileSystem::Current().ReadBytes(b.dir / ("Logs/" + f.name)) == text ? 1 : 0;
+  }
+  return whole;
+}
+
+// A preset folder the bridge may not delete from: the job is written once, the log says once
+// that it cannot be removed, and the requests behind it are still answered. The suite writing
+// the file anew makes it a new job.
+TEST(MainDialogTest, AJobThatCannotBeRemovedIsWrittenOnce) {
+  test::FaultInjectingFileSystem readOnly;
+  FileSystem::ScopedUse use(readOnly);
+  Bench b("MAN LoopLink");
+  b.config.AssignInteger("PresetActive", 1, ConfigSource::Ini);
+  ASSERT_TRUE(b.Dialog().Start());
+  readOnly.Add({test::FileOperation::Delete, "*/preset/*"});
+  b.Drop("preset/job.xml", "<JDF>one</JDF>");
+  TickSeconds(b, 3);
+  EXPECT_EQ(b.driver->written, std::vector<std::string>{"job.xml"});
+  EXPECT_EQ(b.StatusResult("statusCVLoopMAN.xml"), "OK");
+  EXPECT_EQ(WholeCopies(b, "job.xml", "<JDF>one</JDF>"), 1u);
+  EXPECT_EQ(b.Count("The job cannot be removed from its folder; it is not written again unless "
+                    "it changes: " +
+                    (b.dir / "preset/job.xml")),
+            1);
+
+  b.Drop("commands/Synchronize.xml");
+  b.clock.Advance(1000);
+  b.Dialog().Tick();
+  EXPECT_EQ(b.driver->reads, 1) << "a job that stays does not hold up the requests";
+
+  b.clock.Advance(1000);
+  b.Drop("preset/job.xml", "<JDF>second</JDF>");
+  b.Dialog().Tick();
+  EXPECT_EQ(b.driver->written, (std::vector<std::string>{"job.xml", "job.xml"}))
+      << "a changed file is a new job";
+  b.clock.Advance(1000);
+  b.Dialog().Tick();
+  EXPECT_EQ(b.driver->written.size(), 2u);
+
+  readOnly.Heal();
+  b.clock.Advance(1000);
+  b.Dialog().Tick();
+  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "preset/job.xml")) << "removed once it can be";
+  EXPECT_EQ(b.driver->written.size(), 2u);
+}
+
+// The suite gets an answer for every job: one that cannot be written (a full disk, the commands
+// folder missing) is logged, tried again at every tick, and the job stays until it is written;
+// the console is not written a second time.
+TEST(MainDialogTest, AStatusThatCannotBeWrittenIsTriedAgainAndTheJobKeptUntilThen) {
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "commands folder missing" : "commands folder full");
+    test::FaultInjectingFileSystem disk;
+    FileSystem::ScopedUse use(disk);
+    Bench b("MAN LoopLink");
+    ASSERT_TRUE(b.Dialog().Start());
+    if (missing) {
+      std::filesystem::remove_all(b.dir / "commands");
+    } else {
+      disk.Add({test::FileOperation::Write, "*/commands/*"});
+    }
+    b.Drop("keyout/newinkkeys.xml");
+    TickSeconds(b, 3);
+    EXPECT_EQ(b.driver->written, std::vector<std::string>{"newinkkeys.xml"});
+    EXPECT_TRUE(FileSystem::Current().Exists(b.dir / "keyout/newinkkeys.xml"));
+    EXPECT_EQ(b.Count("The status file could not be written in " + (b.dir / "commands") +
+                      "; the job is kept and its answer tried again: " +
+                      (b.dir / "keyout/newinkkeys.xml")),
+              1);
+
+    if (missing) {
+      ASSERT_TRUE(FileSystem::Current().CreateFolders(b.dir / "commands"));
+    } else {
+      disk.Heal();
+    }
+    TickSeconds(b, 1);
+    EXPECT_EQ(b.StatusResult("statusCVLoopMAN.xml"), "OK");
+    EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "keyout/newinkkeys.xml"));
+    EXPECT_TRUE(b.Logged("The status file is written now: " + (b.dir / "keyout/newinkkeys.xml")));
+    EXPECT_EQ(b.driver->written.size(), 1u);
+  }
+}
+
+// Logs on a full disk: a job is deleted only once a whole copy of it is there.
+TEST(MainDialogTest, AJobIsDeletedOnlyOnceItsCopyInLogsIsWhole) {
+  test::FaultInjectingFileSystem disk;
+  FileSystem::ScopedUse use(disk);
+  Bench b("MAN LoopLink");
+  b.driver->writeResult = 1;
+  ASSERT_TRUE(b.Dialog().Start());
+  disk.Add({test::FileOperation::Write, "*_newinkkeys.xml"});
+  b.Drop("keyout/newinkkeys.xml", "<JDF>keys</JDF>");
+  TickSeconds(b, 3);
+  EXPECT_EQ(b.driver->written, std::vector<std::string>{"newinkkeys.xml"});
+  EXPECT_EQ(b.StatusResult("statusCVLoopMAN.xml"), "NOTOK") << "the suite hears at once";
+  EXPECT_TRUE(FileSystem::Current().Exists(b.dir / "keyout/newinkkeys.xml"));
+  EXPECT_EQ(WholeCopies(b, "newinkkeys.xml", "<JDF>keys</JDF>"), 0u);
+  EXPECT_EQ(b.Count("The job could not be archived in Logs; it is kept until it is: " +
+                    (b.dir / "keyout/newinkkeys.xml")),
+            1);
+
+  disk.Heal();
+  b.clock.Advance(1000);
+  b.Dialog().Tick();
+  EXPECT_EQ(WholeCopies(b, "newinkkeys.xml", "<JDF>keys</JDF>"), 1u);
+  EXPECT_FALSE(FileSystem::Current().Exists(b.dir / "keyout/newinkkeys.xml"));
+  EXPECT_EQ(b.driver->written.size(), 1u);
+}
+
 // Every system's loop runs in DemoMode, on its own timer; only the console stands still.
 TEST(MainDialogTest, DemoModeNeverTouchesTheConsole) {
   struct Case {
@@ -216,20 +339,23 @@ TEST(MainDialogTest, FailedReadIsAnsweredSynchFailedAndNotPassedOnAsKeys) {
   struct Case {
     const char* label;
     bool read;      // the console gave its keys
-    bool readBack;  // the template let the read-back file be written
+    bool readBack;  // the read-back file was written
+    bool templateUnusable;  // why it was not: the template, or else the keys folder (a full disk)
     bool synchronize;
   };
   const Case cases[] = {
-      {"console, scan", false, true, false},
-      {"console, synchronise", false, true, true},
-      {"template, scan", true, false, false},
-      {"template, synchronise", true, false, true},
+      {"console, scan", false, true, false, false},
+      {"console, synchronise", false, true, false, true},
+      {"template, scan", true, false, true, false},
+      {"template, synchronise", true, false, true, true},
+      {"keys folder full, scan", true, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Bench b("MAN LoopLink");
     b.driver->readResult = c.read;
     b.driver->readBackResult = c.readBack;
+    if (c.templateUnusable) b.driver->templateProblem = "Template file problem! broken";
     ASSERT_TRUE(b.Dialog().Start());
     b.Drop("scan/tmp/other.xml");
     b.Drop(c.synchronize ? "commands/Synchronize.xml" : "scan/tmp/Scan.xml");
@@ -248,7 +374,7 @@ TEST(MainDialogTest, FailedReadIsAnsweredSynchFailedAndNotPassedOnAsKeys) {
     }
     EXPECT_EQ(b.Dialog().lastTransferTime() != 0, c.read) << "only a read of the console counts";
     EXPECT_EQ(b.shell.title(),
-              b.Dialog().BaseTitle() + (c.readBack ? "" : "  Template file problem!"));
+              b.Dialog().BaseTitle() + (c.templateUnusable ? "  Template file problem!" : ""));
     EXPECT_FALSE(b.Dialog().busy());
   }
 }
@@ -487,6 +613,7 @@ TEST(MainDialogTest, SaveFileWritesTheReadBackFileOnTheManLoopLinkOnly) {
   }
   Bench b("MAN LoopLink");
   b.driver->readBackResult = false;
+  b.driver->templateProblem = "Template file problem! broken";
   EXPECT_FALSE(b.Dialog().SaveFile());
   EXPECT_EQ(b.shell.title(), b.Dialog().BaseTitle() + "  Template file problem!");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -29,7 +30,8 @@ struct ExchangeFolders {
   ExchangeFolders() {
     for (const char* name : {"presets", "keys", "sync"})
       FileSystem::Current().CreateFolder(dir / name);
-    folders = {dir / "presets", dir / "keys", dir / "sync"};
+    folders = {dir / "presets", dir / "keys", dir / "sync", {}};
+    folders.exchange = {folders.preset, folders.newKeys, folders.sync};
   }
 
   ::testing::AssertionResult Put(const std::vector<DatedFile>& files) const {
@@ -279,6 +281,66 @@ TEST(JobFileSelectorTest, AJobTakenBackWhileItSettlesCountsAsAbsent) {
   const JobFileChoice choice = select();
   EXPECT_FALSE(choice.Found());
   EXPECT_FALSE(choice.Waiting());
+}
+
+// A job file that is a link is taken only when it leads into the exchange folders: one that leads
+// out (to any file the bridge can read) is refused, and the link itself, never its target, goes.
+TEST(JobFileSelectorTest, ALinkOutOfTheExchangeFoldersIsRefusedAndOnlyTheLinkDeleted) {
+  struct Case {
+    const char* label;
+    const char* link;    // below the test folder
+    const char* target;  // below the test folder; made unless it ends in "missing.xml"
+    const char* chosen;  // what the loop gets; empty for nothing
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a preset leading out", "presets/link.xml", "outside/secret.xml", "presets/old.xml", true},
+      {"a link leading nowhere is no job file: never read, left alone", "presets/link.xml",
+       "outside/missing.xml", "presets/old.xml", false},
+      {"an update leading out", "keys/newinkkeys.xml", "outside/secret.xml", "", true},
+      {"a preset leading into another exchange folder", "presets/link.xml", "keys/job.xml",
+       "presets/link.xml", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ExchangeFolders exchange;
+    const TempFolder& dir = exchange.dir;
+    ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "outside"));
+    // A preset beside the link, older than it; an update is looked at only without one.
+    const bool preset = std::string_view(c.link).starts_with("presets/");
+    if (preset) {
+      ASSERT_TRUE(PutFile(dir / "presets/old.xml", kTenOClock));
+    }
+    const std::string target = dir / c.target;
+    const bool made = !std::string_view(c.target).ends_with("missing.xml");
+    if (made) {
+      ASSERT_TRUE(PutFile(target, kTenOClock + 5 * kMinute, "<secret/>"));
+    }
+    std::filesystem::create_symlink(target, dir / c.link);
+
+    FakeClock clock(kTenOClock + 10 * kMinute);
+    JobFileSelector selector(clock);
+    std::vector<std::string> refused;
+    const JobFileChoice choice = LookUntilSettled(clock, [&] {
+      JobFileChoice look =
+          selector.Select(SelectionVariant::ManLoopLink(), exchange.folders, preset);
+      refused.insert(refused.end(), look.refusedLinks.begin(), look.refusedLinks.end());
+      return look;
+    });
+
+    EXPECT_EQ(FileSystem::NativePath(choice.path), *c.chosen ? dir / c.chosen : "");
+    EXPECT_EQ(FileSystem::Current().IsLink(dir / c.link), !c.refused);
+    if (c.refused) {
+      ASSERT_EQ(refused.size(), 1u) << "refused once, then gone";
+      EXPECT_EQ(refused[0].rfind(dir / c.link + " -> ", 0), 0u) << refused[0];
+    } else {
+      EXPECT_TRUE(refused.empty());
+    }
+    if (made) {
+      EXPECT_EQ(FileSystem::Current().ReadBytes(target).value_or(""), "<secret/>")
+          << "the file a link leads to is never touched";
+    }
+  }
 }
 
 }  // namespace

@@ -544,7 +544,7 @@ TEST_F(JobReaderTest, AJobFileThatVanishesAfterItWasChosenLeavesTheJobAlone) {
   test::FaultInjectingFileSystem files;
   FileSystem::ScopedUse use(files);
   ASSERT_TRUE(FileSystem::Current().CreateFolder(files_.path("presets")));
-  const JobFolders folders{files_.path("presets"), files_.path("keys"), ""};
+  const JobFolders folders{files_.path("presets"), files_.path("keys"), "", {}};
   for (const JobVariant& variant : {JobVariant::ManLoopLink(), JobVariant::ManWin()}) {
     SCOPED_TRACE(variant.name);
     files.Heal();

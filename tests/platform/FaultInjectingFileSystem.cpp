@@ -99,6 +99,14 @@ bool FaultInjectingFileSystem::IsDirectory(std::string_view path) {
   return target_.IsDirectory(path);
 }
 
+bool FaultInjectingFileSystem::IsLink(std::string_view path) {
+  return target_.IsLink(path);
+}
+
+std::string FaultInjectingFileSystem::ResolvedPath(std::string_view path) {
+  return target_.ResolvedPath(path);
+}
+
 bool FaultInjectingFileSystem::DeleteFile(std::string_view path) {
   return !Fails(FileOperation::Delete, path) && target_.DeleteFile(path);
 }

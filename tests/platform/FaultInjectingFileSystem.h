@@ -52,6 +52,8 @@ class FaultInjectingFileSystem final : public FileSystem {
   bool Exists(std::string_view path) override;
   bool IsFile(std::string_view path) override;
   bool IsDirectory(std::string_view path) override;
+  bool IsLink(std::string_view path) override;
+  std::string ResolvedPath(std::string_view path) override;
   bool DeleteFile(std::string_view path) override;
   bool CopyFile(std::string_view from, std::string_view to, bool overwrite) override;
   bool MoveFile(std::string_view from, std::string_view to) override;
