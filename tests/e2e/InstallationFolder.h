@@ -71,6 +71,21 @@ class InstallationFolder {
 
   std::string ManStatusFile() { return dir / "exchange/commands/statusCVLoopMAN.xml"; }
 
+  // A preset dropped for a MAN press that does not answer: it is answered "NOTOK" within
+  // timeoutMs with the reason logged, and the bridge's loop goes on, noting its keep-alive file
+  // again after the failure.
+  void ExpectPresetNotOkAndLoopGoesOn(const Program& bridge, int timeoutMs,
+                                      const std::string& reason) {
+    Drop("exchange/preset/job.xml", DemoPreset());
+    ASSERT_TRUE(
+        WaitUntil([&] { return FileSystem::Current().Exists(ManStatusFile()); }, timeoutMs));
+    EXPECT_EQ(TransferResult(ManStatusFile()), "NOTOK");
+    EXPECT_TRUE(Logged(reason)) << reason;
+    const long before = KeepAliveNotes();
+    EXPECT_TRUE(WaitUntil([&] { return KeepAliveNotes() > before; }, 8000));
+    EXPECT_TRUE(bridge.Alive());
+  }
+
   // The demo's preset: four front and two back separations, ink sweeps 32 to 42.
   static std::string DemoPreset() {
     return FileSystem::Current()

@@ -161,16 +161,9 @@ TEST_F(Web90EndToEndTest, APresetLandsInThePressAndReadBackGivesItsKeysWhileTheC
 TEST_F(Web90EndToEndTest, ASilentPressIsNotOkTheJobIsArchivedAndTheLoopGoesOn) {
   ASSERT_TRUE(StartPress({"--silent"}));
   StartBridge();
-  Drop("exchange/preset/job.xml", DemoPreset());
-  ASSERT_TRUE(
-      test::WaitUntil([&] { return FileSystem::Current().Exists(ManStatusFile()); }, 30000));
-  EXPECT_EQ(test::TransferResult(ManStatusFile()), "NOTOK");
-  EXPECT_TRUE(Logged("The press did not answer command 0 for u 1 (sent 5 times)"));
+  ExpectPresetNotOkAndLoopGoesOn(*bridge_, 30000,
+                                 "The press did not answer command 0 for u 1 (sent 5 times)");
   EXPECT_EQ(FileSystem::Current().List(dir / "Logs", "*_job.xml").size(), 1u);
-  // The loop goes on: it notes its keep-alive file again after the failure.
-  const long before = KeepAliveNotes();
-  EXPECT_TRUE(test::WaitUntil([&] { return KeepAliveNotes() > before; }, 8000));
-  EXPECT_TRUE(bridge_->Alive());
   EXPECT_EQ(bridge_->End(), 0);
 }
 

@@ -128,15 +128,8 @@ TEST_F(Web95EndToEndTest, APresetLandsOnTheStationsAndReadBackGivesItsKeys) {
 TEST_F(Web95EndToEndTest, ASilentPressIsNotOkAndTheLoopKeepsRunning) {
   ASSERT_TRUE(StartPress({"--silent"}));
   StartBridge();
-  Drop("exchange/preset/job.xml", DemoPreset());
-  ASSERT_TRUE(
-      test::WaitUntil([&] { return FileSystem::Current().Exists(ManStatusFile()); }, 15000));
-  EXPECT_EQ(test::TransferResult(ManStatusFile()), "NOTOK");
-  EXPECT_TRUE(Logged("did not confirm the keys of unit 1: Read timeout."));
-  // The loop goes on: it notes its keep-alive file again after the failure.
-  const long before = KeepAliveNotes();
-  EXPECT_TRUE(test::WaitUntil([&] { return KeepAliveNotes() > before; }, 8000));
-  EXPECT_TRUE(bridge_->Alive());
+  ExpectPresetNotOkAndLoopGoesOn(*bridge_, 15000,
+                                 "did not confirm the keys of unit 1: Read timeout.");
   EXPECT_EQ(bridge_->End(), 0);
 }
 
