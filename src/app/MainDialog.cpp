@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/ExchangeFolders.h"
 #include "app/LoopMessages.h"
 #include "documents/ArchiveCopy.h"
 #include "documents/ClearFolder.h"
@@ -135,6 +136,13 @@ bool MainDialog::StartLoop(bool quietRepeat) {
   if (running_) return true;
   if (profile_.timerId == 0) {
     Refuse("No job loop for the system \"" + config_.GetSystem() + "\"", quietRepeat);
+    return false;
+  }
+  // A folder written in the INI file that is not there is not made: the operator names the right
+  // one, or makes it, and the next try starts the loop.
+  const std::string missing = ExchangeFolders::Missing(config_, folders_);
+  if (!missing.empty()) {
+    Refuse("Start refused: " + missing, quietRepeat);
     return false;
   }
   const bool linkOpen = driver_.OpenLink();
