@@ -243,8 +243,17 @@ void MainDialog::Stop() {
   consolePoll_.Stop();
   Log("Stop LOOP application:", kGreen);
   running_ = false;
+  stopAnnounced_ = false;
   shell_.SetLoopRunning(false);
   if (!profile_.keepsLinkOnStop) driver_.CloseLink();
+}
+
+bool MainDialog::AnnounceStop() {
+  if (!busy_ || stopAnnounced_.exchange(true)) return false;
+  // The activity log takes lines from any thread; the shell hands them to its own.
+  Log(kStoppingText, kRed);
+  shell_.SetLoopStopping(kStoppingText);
+  return true;
 }
 
 void MainDialog::StartTimers() {
