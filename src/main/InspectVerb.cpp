@@ -187,7 +187,7 @@ int InspectFor(const InspectRequest& request, const ConsoleChoice& console, std:
   if (job.LoadJob(request.jobPath, error, options, &mismatch) != 1) {
     if (mismatch.units >= 0) {
       err << "inkbridge inspect: not taken: the job has " << mismatch.front << " front and "
-          << mismatch.back << " back separations, more than the press's " << mismatch.units
+          << mismatch.back << " back separations, the press " << mismatch.units
           << " units (the bridge would delete the file and tell the operator)\n";
     } else {
       err << "inkbridge inspect: not taken: "
