@@ -55,6 +55,11 @@ void ConsoleShell::SetLoopRunning(bool running) {
   Line("loop", running ? "running" : "stopped");
 }
 
+void ConsoleShell::SetLoopStopping(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  Line("loop", text);
+}
+
 std::string ConsoleShell::notification() const {
   std::lock_guard lock(mutex_);
   return notification_;

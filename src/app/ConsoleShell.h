@@ -19,6 +19,7 @@ class ConsoleShell final : public Shell {
   void ShowNotification(const std::string& text) override;
   void CloseNotification() override;
   void SetLoopRunning(bool running) override;
+  void SetLoopStopping(const std::string& text) override;
 
   // The title last set, for tests and for the status line of `inkbridge run`.
   std::string title() const;

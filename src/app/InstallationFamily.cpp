@@ -36,6 +36,16 @@ const FamilyRow& RowOf(InstallationFamily::Kind kind) {
   return Rows()[0];
 }
 
+// The families whose INI file the folder holds.
+std::vector<const FamilyRow*> PresentRows(std::string_view applicationFolder) {
+  std::vector<const FamilyRow*> present;
+  for (const auto& row : Rows()) {
+    if (FileSystem::Current().IsFile(FileSystem::Join(applicationFolder, row.iniFile)))
+      present.push_back(&row);
+  }
+  return present;
+}
+
 }  // namespace
 
 std::optional<InstallationFamily> InstallationFamily::FromOption(std::string_view option) {
@@ -47,11 +57,7 @@ std::optional<InstallationFamily> InstallationFamily::FromOption(std::string_vie
 
 InstallationFamily InstallationFamily::Detect(std::string_view applicationFolder,
                                               std::string& reason) {
-  std::vector<const FamilyRow*> present;
-  for (const auto& row : Rows()) {
-    if (FileSystem::Current().IsFile(FileSystem::Join(applicationFolder, row.iniFile)))
-      present.push_back(&row);
-  }
+  const std::vector<const FamilyRow*> present = PresentRows(applicationFolder);
   if (present.size() == 1) {
     reason = std::string("from ") + present[0]->iniFile;
     return InstallationFamily(present[0]->kind);
@@ -66,6 +72,10 @@ InstallationFamily InstallationFamily::Detect(std::string_view applicationFolder
     reason += "), MAN by default; choose one with --family";
   }
   return InstallationFamily(Kind::Man);
+}
+
+bool InstallationFamily::AnyIniFile(std::string_view applicationFolder) {
+  return !PresentRows(applicationFolder).empty();
 }
 
 bool InstallationFamily::Choose(std::string_view option, std::string_view applicationFolder,

@@ -20,6 +20,8 @@ class InstallationFamily {
   // The family of the one family INI file present in applicationFolder; MAN when there is none.
   // When several are present the choice is ambiguous: MAN, and reason says so.
   static InstallationFamily Detect(std::string_view applicationFolder, std::string& reason);
+  // Whether applicationFolder holds the INI file of any family.
+  static bool AnyIniFile(std::string_view applicationFolder);
   // The family named by option when one is given, else the one Detect finds. False with a reason
   // for an option that names no family.
   static bool Choose(std::string_view option, std::string_view applicationFolder,

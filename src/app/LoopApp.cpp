@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "app/ConfigCheck.h"
 #include "app/Version.h"
 #include "documents/ArchiveCopy.h"
 #include "log/LogColour.h"
@@ -57,6 +58,12 @@ bool LoopApp::Prepare(std::string& reason) {
     reason = familyReason_;
     return false;
   }
+  // Without a family INI file nothing says which press this folder serves: a bridge started here
+  // would write the default exchange folders for a system nobody chose.
+  if (options_.family.empty() && !InstallationFamily::AnyIniFile(applicationFolder_)) {
+    reason = std::string(kNoIniFile) + " (" + applicationFolder_ + ")";
+    return false;
+  }
   return true;
 }
 
@@ -69,6 +76,21 @@ bool LoopApp::Start(std::string& reason) {
   ArchiveCopy(logsFolder(), "cfg.cfg", iniPath(), true, clock_);
   config_.Load(iniPath(), Locations(false), clock_);
   log_.Configure(LogSettings(config_, applicationFolder_, titleSuffix_));
+  // The operator hears once, here, of every value the load did not take as written; a value the
+  // bridge cannot work with ends the start-up with its reason.
+  std::string fatal;
+  for (const auto& problem : ConfigCheck::Problems(config_, family_.Systems())) {
+    if (problem.fatal)
+      fatal += (fatal.empty() ? "" : "; ") + problem.text;
+    else
+      notes_.push_back({problem.text, kRed});
+  }
+  if (!fatal.empty()) {
+    reason = "the bridge cannot start with this configuration: " + fatal;
+    for (const auto& note : notes_) log_.LogText(note.text, note.colour);
+    log_.LogText(reason, kRed);
+    return false;
+  }
   LoadTouchscreenActions();
   SelectLanguage();
   for (auto& warning : config_.PlaceholderWarnings()) notes_.push_back({std::move(warning), kRed});

@@ -36,10 +36,11 @@ class LoopApp {
 
   // The steps that only look: the suite's data folder and the title suffix, the application
   // folder, the family and its INI file. Nothing is written. False with a reason when the family
-  // option names no family.
+  // option names no family, or when no option names one and the folder holds no family INI file.
   bool Prepare(std::string& reason);
-  // Every start-up step before the window, in order. Only a bad family option fails it; every
-  // other step does what it can and goes on.
+  // Every start-up step before the window, in order. Fails on what Prepare refuses and on a
+  // configuration the bridge cannot work with (ConfigCheck); every other step does what it can
+  // and goes on, its problems kept in notes().
   bool Start(std::string& reason);
 
   const std::string& applicationFolder() const { return applicationFolder_; }
@@ -72,10 +73,11 @@ class LoopApp {
     int colour;  // as the activity log's: 1 red for what needs attention, 4 gray otherwise
   };
   // What start-up did, also written to the activity log: an older copy ended or left alone,
-  // placeholder addresses in force.
+  // values of the INI file that were not taken as written, placeholder addresses in force.
   const std::vector<Note>& notes() const { return notes_; }
 
   static constexpr const char* kLogsFolder = "Logs";
+  static constexpr const char* kNoIniFile = "no CVLoop*.ini here; `inkbridge init` makes one";
 
   // Whether a command line of this program runs a bridge. The other verbs (the log viewer, the
   // console simulator, the configuration report...) hold no console line and are left running.

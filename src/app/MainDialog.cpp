@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/ExchangeFolders.h"
 #include "app/LoopMessages.h"
 #include "documents/ArchiveCopy.h"
 #include "documents/ClearFolder.h"
@@ -137,6 +138,13 @@ bool MainDialog::StartLoop(bool quietRepeat) {
     Refuse("No job loop for the system \"" + config_.GetSystem() + "\"", quietRepeat);
     return false;
   }
+  // A folder written in the INI file that is not there is not made: the operator names the right
+  // one, or makes it, and the next try starts the loop.
+  const std::string missing = ExchangeFolders::Missing(config_, folders_);
+  if (!missing.empty()) {
+    Refuse("Start refused: " + missing, quietRepeat);
+    return false;
+  }
   const bool linkOpen = driver_.OpenLink();
   if (!linkOpen && profile_.startsWithoutLink) {
     Log("The console link is not open yet: " + driver_.ErrorText(), kRed);
@@ -235,8 +243,17 @@ void MainDialog::Stop() {
   consolePoll_.Stop();
   Log("Stop LOOP application:", kGreen);
   running_ = false;
+  stopAnnounced_ = false;
   shell_.SetLoopRunning(false);
   if (!profile_.keepsLinkOnStop) driver_.CloseLink();
+}
+
+bool MainDialog::AnnounceStop() {
+  if (!busy_ || stopAnnounced_.exchange(true)) return false;
+  // The activity log takes lines from any thread; the shell hands them to its own.
+  Log(kStoppingText, kRed);
+  shell_.SetLoopStopping(kStoppingText);
+  return true;
 }
 
 void MainDialog::StartTimers() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -64,6 +65,15 @@ class MainDialog {
   void Stop();
   bool running() const { return running_; }
   bool busy() const { return busy_; }
+
+  // Any thread, before a Stop or a termination is posted to the loop. While a console transfer is
+  // in progress the loop takes the Stop only once the transfer is through, so the operator hears
+  // at once that it is coming: kStoppingText in the activity log and through the shell's
+  // SetLoopStopping. Said once until the loop has stopped; true when it was said.
+  bool AnnounceStop();
+  // A Stop was announced during a transfer and the loop has not stopped yet.
+  bool stopping() const { return stopAnnounced_; }
+  static constexpr const char* kStoppingText = "stopping after the transfer in progress";
 
   // One tick of the job cycle (what the system's timer runs).
   void Tick();
@@ -190,7 +200,9 @@ class MainDialog {
   // Held for the body of a tick; re-entrant, as a handler may run a tick of its own.
   std::recursive_mutex loopLock_;
   bool running_ = false;
-  bool busy_ = false;
+  // Read by AnnounceStop on other threads.
+  std::atomic<bool> busy_{false};
+  std::atomic<bool> stopAnnounced_{false};
   bool retryingStart_ = false;
   bool templateProblem_ = false;
   std::string lastRefusal_;

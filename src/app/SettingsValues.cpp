@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/ExchangeFolders.h"
 #include "app/PressSystem.h"
-#include "platform/FileSystem.h"
 
 namespace inkbridge {
 
@@ -70,11 +70,8 @@ std::string SettingsValues::Problem(const AppFolders& folders,
     list.push_back({"PathSynchronize", &pathSynchronize});
   }
   for (const Folder& f : list) {
-    if (f.value->empty()) return std::string("No folder is given for ") + f.name;
-    const std::string path = folders.Configured(*f.value);
-    if (!FileSystem::Current().IsDirectory(path)) {
-      return std::string("The folder for ") + f.name + " does not exist: " + path;
-    }
+    std::string problem = ExchangeFolders::Problem(f.name, *f.value, folders);
+    if (!problem.empty()) return problem;
   }
   return {};
 }

@@ -18,6 +18,11 @@ class Shell {
   virtual void CloseNotification() = 0;
   // The loop was started or stopped: Start, Stop and the settings controls follow it.
   virtual void SetLoopRunning(bool running) = 0;
+  // A Stop was asked for during a console transfer: the loop stops once the transfer is through,
+  // and SetLoopRunning(false) follows then. Unlike the others this comes at once from the thread
+  // that asked, since the loop thread is in the transfer. A front end that shows no such state
+  // may leave it.
+  virtual void SetLoopStopping(const std::string& text) { (void)text; }
 };
 
 }  // namespace inkbridge

@@ -1,6 +1,9 @@
 #include "bridge/Bridge.h"
 
+#include <set>
+
 #include "app/ConfigImport.h"
+#include "app/ExchangeFolders.h"
 #include "app/LoopMessages.h"
 #include "bridge/BridgeBuilder.h"
 #include "bridge/ConsoleFamilies.h"
@@ -14,7 +17,6 @@
 namespace inkbridge {
 
 namespace {
-
 
 SwitchBoxSettings SwitchBoxSettingsOf(const LoopConfig& config, const AppFolders& folders) {
   const std::string& suiteFolder = folders.suiteDataFolder;
@@ -82,13 +84,15 @@ void Bridge::StartWatchers() {
   const LoopConfig& config = app_.config();
   std::vector<WatchEntry> entries;
   // A file arriving in a job or request folder runs a tick at once instead of at the next second.
-  for (const std::string& folder :
-       {config.GetPathPresetRCV(), config.GetPathLoopKeysRCV(), config.GetPathScanRCV(),
-        config.GetPathCommands(), config.GetPathSynchronize()}) {
-    std::string path = folders_.Configured(folder);
-    if (path.empty()) continue;
-    FileSystem::Current().CreateFolders(path);
-    entries.push_back(WatchEntry::Folder(path, "*.xml", kMsgRunTickNow, kJobFolderSettleMs));
+  // A folder the INI file names is never made here: the loop's start refuses it while it is
+  // missing, and the ticks find what arrives once it is there.
+  static const std::set<std::string> kWatched = {"PathPresetRCV", "PathLoopKeysRCV", "PathScanRCV",
+                                                 "PathCommands", "PathSynchronize"};
+  for (const ExchangeFolder& folder : ExchangeFolders::Of(config, folders_)) {
+    if (folder.path.empty() || kWatched.count(folder.key) == 0) continue;
+    if (!folder.given) FileSystem::Current().CreateFolders(folder.path);
+    if (!FileSystem::Current().IsDirectory(folder.path)) continue;
+    entries.push_back(WatchEntry::Folder(folder.path, "*.xml", kMsgRunTickNow, kJobFolderSettleMs));
   }
   // The suite's settings are read again on the loop thread, once the file has settled: the
   // configuration is not the watcher's to touch.

@@ -30,6 +30,20 @@ std::string DemoFolder::IniText(DemoPress press) {
          "PathSynchronize=exchange\\commands\r\n";
 }
 
+bool DemoFolder::MayUse(const std::string& folder, std::string& reason) {
+  FileSystem& files = FileSystem::Current();
+  if (!files.Exists(folder)) return true;
+  if (!files.IsDirectory(folder)) {
+    reason = folder + " is a file, not a folder";
+    return false;
+  }
+  if (files.List(folder).empty() || files.IsFile(FileSystem::Join(folder, kMarker))) return true;
+  reason = folder + " holds files and no earlier demo (no " + kMarker +
+           " in it): the demo would overwrite its INI file and Templates; choose a new or an "
+           "empty folder";
+  return false;
+}
+
 bool DemoFolder::Create(const DemoFiles& files, std::string& reason) const {
   const char* folders[] = {"Logs",
                            "Templates",
@@ -55,7 +69,8 @@ bool DemoFolder::Create(const DemoFiles& files, std::string& reason) const {
     std::string_view text;
   };
   const std::string ini = IniText(press_);
-  const Out outputs[] = {{"CVLoopMAN.ini", ini},
+  const Out outputs[] = {{kMarker, "This folder was made by `inkbridge demo`.\n"},
+                         {"CVLoopMAN.ini", ini},
                          {"Templates/CVL_template.XML", files.templateXml},
                          {"demo/inkkeys.xml", files.demoKeys},
                          // The last job sent to the press: its units are the ones read back.

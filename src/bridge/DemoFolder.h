@@ -24,8 +24,16 @@ class DemoFolder {
   explicit DemoFolder(std::string folder, DemoPress press = DemoPress::kSimulatedConsole)
       : folder_(std::move(folder)), press_(press) {}
 
-  // Creates the folders and files; false with a reason when something could not be written.
+  // Creates the folders and files, the marker among them; false with a reason when something
+  // could not be written.
   bool Create(const DemoFiles& files, std::string& reason) const;
+
+  // Whether a demo may be set up in folder: one that does not exist yet, an empty one, or one an
+  // earlier demo made (it holds the marker). Anything else may be a real installation, whose INI
+  // file and templates the demo would overwrite: false with a reason.
+  static bool MayUse(const std::string& folder, std::string& reason);
+  // The file every demo folder holds, so a later demo knows it may write there.
+  static constexpr const char* kMarker = ".inkbridge-demo";
 
   const std::string& folder() const { return folder_; }
   std::string Path(std::string_view relative) const;

@@ -34,10 +34,17 @@ struct FrontEnd {
   std::function<void()> ending;
 };
 
+// The exit codes of a bridge run.
+inline constexpr int kExitStartRefused = 1;        // refused, with StartRefused::kEnd
+inline constexpr int kExitCannotStart = 2;         // no INI file, or one the bridge cannot use
+inline constexpr int kExitEndedByNewerBridge = 3;  // a bridge started later in the same folder
+
 // Runs the bridge on the calling thread until SIGINT or SIGTERM (or until someone quits the loop):
-// start-up, the dialog start (see FrontEnd::startRefused), the loop. A signal stops the loop as "Stop" does once the exchange
-// in progress has finished, so no file is left half written. Returns the process exit code; a
-// start-up that fails is reported on stderr and to the shell.
+// start-up, the dialog start (see FrontEnd::startRefused), the loop. A signal stops the loop as
+// "Stop" does once the exchange in progress has finished, so no file is left half written; one
+// that arrives during a transfer is announced at once (MainDialog::AnnounceStop). Returns the
+// process exit code (0, or one of the above); a start-up that fails is reported on stderr and to
+// the shell, and a bridge ended by a newer one says so on stderr and in the activity log.
 int RunBridge(const LoopAppOptions& options, const FrontEnd& frontEnd = {});
 
 }  // namespace inkbridge

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ConfigCheck.h"
 #include "app/LoopApp.h"
 #include "app/LoopConfigFields.h"
 #include "app/PressSystem.h"
@@ -108,6 +109,14 @@ int Run(const ConfigVerbOptions& options) {
   auto warnings = config.PlaceholderWarnings();
   if (!warnings.empty()) std::printf("\n");
   for (const auto& warning : warnings) std::printf("warning: %s\n", warning.c_str());
+  // The values not taken as written, as the bridge logs them at its start.
+  std::fflush(stdout);
+  const std::vector<ConfigProblem> problems = ConfigCheck::Problems(config, app.family().Systems());
+  for (const auto& problem : problems) std::cerr << "inkbridge config: " << problem.text << "\n";
+  if (ConfigCheck::AnyFatal(problems)) {
+    std::cerr << "inkbridge config: the bridge cannot start with this configuration\n";
+    return 2;
+  }
   return 0;
 }
 

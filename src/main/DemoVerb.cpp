@@ -132,6 +132,7 @@ bool RunScript(const DemoFolder& demo) {
 
 std::string MakeFolder(const std::string& given, std::string& reason) {
   if (!given.empty()) {
+    if (!DemoFolder::MayUse(given, reason)) return {};
     if (!FileSystem::Current().CreateFolders(given)) reason = "cannot create " + given;
     return std::filesystem::absolute(given).string();
   }

@@ -1,12 +1,14 @@
 #include <CLI/CLI.hpp>
 
 #include "app/Version.h"
+#include "main/CommandLine.h"
 #include "main/Verbs.h"
 
 int main(int argc, char** argv) {
   CLI::App app{
       "inkbridge connects a colour-measurement suite's exchange folders to a press console."};
-  app.set_version_flag("--version", inkbridge::kVersionText, "Print the version and exit");
+  app.set_version_flag("--version", std::string("inkbridge ") + inkbridge::kVersionText,
+                       "Print the version and exit");
   app.require_subcommand(0, 1);
   int exitCode = 0;
   inkbridge::AddConfigVerb(app, exitCode);
@@ -19,6 +21,6 @@ int main(int argc, char** argv) {
   inkbridge::AddDetectVerb(app, exitCode);
   inkbridge::AddNetmapVerb(app, exitCode);
 
-  CLI11_PARSE(app, argc, argv);
+  if (auto ended = inkbridge::ParseCommandLine(app, argc, argv)) return *ended;
   return exitCode;
 }

@@ -20,6 +20,9 @@ class TerminationSignals {
 
   // onSignal runs on the waiting thread with the signal number, once for each signal.
   bool Start(std::function<void(int signal)> onSignal);
+  // The same, with the id of the process that sent the signal (0 when the system sent it, as for
+  // a Ctrl-C at the terminal), so the bridge can tell who ended it.
+  bool Start(std::function<void(int signal, int sender)> onSignal);
   // Ends the waiting thread and gives the calling thread back the signal mask it had before
   // Start (threads started in between keep the signals blocked).
   void Stop();

@@ -32,17 +32,26 @@ TerminationSignals::~TerminationSignals() {
 }
 
 bool TerminationSignals::Start(std::function<void(int)> onSignal) {
+  return Start([onSignal = std::move(onSignal)](int signal, int) {
+    if (onSignal) onSignal(signal);
+  });
+}
+
+bool TerminationSignals::Start(std::function<void(int, int)> onSignal) {
   if (waiter_.joinable()) return true;
   sigset_t set = WaitedSignals();
   if (pthread_sigmask(SIG_BLOCK, &set, &previousMask_->mask) != 0) return false;
   stopping_ = false;
   waiter_ = std::thread([this, set, onSignal = std::move(onSignal)] {
     for (;;) {
-      int signal = 0;
-      if (sigwait(&set, &signal) != 0) continue;
+      siginfo_t info{};
+      const int signal = sigwaitinfo(&set, &info);
+      if (signal < 0) continue;
       if (stopping_) return;
       if (signal == SIGUSR2) continue;
-      if (onSignal) onSignal(signal);
+      // Only a signal that a process sent (kill, sigqueue) names its sender.
+      const bool sent = info.si_code == SI_USER || info.si_code == SI_QUEUE;
+      if (onSignal) onSignal(signal, sent ? static_cast<int>(info.si_pid) : 0);
     }
   });
   return true;

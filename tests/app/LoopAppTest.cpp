@@ -115,6 +115,15 @@ TEST_F(LoopAppFixture, EmptyFolderStartsOnDefaults) {
       << "nothing to save without the suite";
   EXPECT_FALSE(FileSystem::Current().Exists(App("Logs/logLOOP.html"))) << "AvailableLogs is off";
 
+  // Without the option, a folder with no family INI file names no press: nothing starts there.
+  LoopAppOptions unnamed = options_;
+  unnamed.family.clear();
+  unnamed.applicationFolder = dir_ / "fresh";
+  LoopApp unnamedApp(unnamed, clock_, languages_);
+  EXPECT_FALSE(unnamedApp.Start(reason));
+  EXPECT_NE(reason.find("no CVLoop*.ini here"), std::string::npos) << reason;
+  EXPECT_FALSE(FileSystem::Current().Exists(dir_ / "fresh")) << "nothing is written";
+
   LoopAppOptions bad = options_;
   bad.family = "roland";
   LoopApp badApp(bad, clock_, languages_);
@@ -126,6 +135,7 @@ TEST_F(LoopAppFixture, SpecialFoldersGivenAsAValueReplaceTheMachines) {
   // The environment names dir_/Documents and dir_/AppData; the bridge is given others.
   options_.specialFolders.documents = dir_ / "given/Documents";
   options_.specialFolders.applicationData = dir_ / "given/AppData";
+  options_.family = "man";  // the folder holds no INI file
   const std::string versionFile = SuiteDataFolder::VersionFilePath(dir_ / "given/AppData");
   ASSERT_TRUE(FileSystem::Current().CreateFolders(FileSystem::Parent(versionFile)));
   ASSERT_TRUE(FileSystem::Current().WriteBytes(versionFile, "InstallationFolder=ColvaneX\r\n"));
@@ -163,6 +173,7 @@ TEST_F(LoopAppFixture, EndsOnlyTheOlderCopyInItsOwnFolder) {
 
   options_.endOlderCopy = true;
   options_.executable = sleep;  // stands in for this program
+  options_.family = "man";      // the folder holds no INI file
   LoopApp app(options_, clock_, languages_);
   ASSERT_TRUE(app.Start(reason)) << reason;
 

@@ -34,7 +34,9 @@ class BridgeWatchersTest : public ::testing::Test {
     std::string reason;
     ASSERT_TRUE(RuntimeFolder::MakePrivate(dir / "run", reason)) << reason;
     env.Set("XDG_RUNTIME_DIR", dir / "run");
-    for (const char* f : {"app", "x/preset", "x/keyout/tmp", "x/scan/tmp", "x/commands"}) {
+    // Every folder the INI file names exists: the loop does not start without them.
+    for (const char* f : {"app", "x/preset", "x/keyout/tmp", "x/keyin", "x/scan/tmp", "x/commands",
+                          "x/current"}) {
       ASSERT_TRUE(FileSystem::Current().CreateFolders(dir / f));
     }
     const std::string x = dir / "x";

@@ -41,6 +41,29 @@ inline std::string Output(const std::string& command, int& exitCode) {
   return out;
 }
 
+// What one run of the program left: its stdout, its stderr and its exit code.
+struct CommandResult {
+  std::string out;
+  std::string err;
+  int code = -1;
+};
+
+// Runs `inkbridge <arguments>` in folder (the arguments as the shell reads them), with the
+// environment entries given (NAME=VALUE, each quoted for the shell) and stdin from /dev/null.
+inline CommandResult RunInkbridge(const std::string& folder, const std::string& arguments,
+                                  const std::vector<std::string>& environment = {}) {
+  // Beside the folder, not in it: some runs must leave the folder as it was.
+  const std::string errors = folder + "/../inkbridge-stderr.txt";
+  std::string command = "cd '" + folder + "' && env ";
+  for (const std::string& entry : environment) command += "'" + entry + "' ";
+  command += "'" + kProgram + "' " + arguments + " </dev/null 2>'" + errors + "'";
+  CommandResult result;
+  result.out = Output(command, result.code);
+  result.err = FileSystem::Current().ReadBytes(errors).value_or("");
+  FileSystem::Current().DeleteFile(errors);
+  return result;
+}
+
 inline bool WaitSeconds(const std::function<bool()>& done, int seconds) {
   for (int i = 0; i < seconds * 20; ++i) {
     if (done()) return true;

@@ -50,7 +50,8 @@ class ConfigVerbTest : public ::testing::Test {
 };
 
 TEST_F(ConfigVerbTest, AnEmptyFolderShowsEveryDefault) {
-  auto [output, status] = RunInkbridge(dir_ / "app", "config");
+  // The family is named: without it a folder with no INI file is refused.
+  auto [output, status] = RunInkbridge(dir_ / "app", "config --family man");
   ASSERT_EQ(status, 0) << output;
   LoopConfig defaults;
   for (const auto& field : LoopConfigFields::All()) {

@@ -9,6 +9,7 @@
 #include "TempFolder.h"
 #include "documents/XmlNode.h"
 #include "platform/FileSystem.h"
+#include "platform/IniFile.h"
 
 namespace inkbridge {
 namespace {
@@ -118,6 +119,106 @@ TEST(DemoAndRunTest, RunStopsCleanlyOnSigterm) {
                    [](const std::string& t) { return t.find("Fast Sync!") != std::string::npos; }),
       texts.end());
   EXPECT_FALSE(AnyPartialFile(folder));
+}
+
+TEST(DemoAndRunTest, TheDemoTakesOnlyANewAnEmptyOrAnEarlierDemosFolder) {
+  TempFolder dir;
+  // What may be a real installation is left as it is.
+  for (const char* file : {"CVLoopMAN.ini", "notes.txt"}) {
+    SCOPED_TRACE(file);
+    const std::string folder = dir / (std::string("taken-") + file);
+    ASSERT_TRUE(FileSystem::Current().CreateFolders(folder));
+    ASSERT_TRUE(FileSystem::Current().WriteBytes(folder + "/" + file, "keep"));
+    const test::CommandResult result =
+        test::RunInkbridge(dir.path(), "demo --once --demo-mode --folder '" + folder + "'");
+    EXPECT_EQ(result.code, 2);
+    EXPECT_NE(result.err.find(folder + " holds files and no earlier demo"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out, "");
+    ASSERT_EQ(FileSystem::Current().List(folder).size(), 1u);
+    EXPECT_EQ(FileSystem::Current().ReadBytes(folder + "/" + file).value_or(""), "keep");
+  }
+  // An empty folder is taken, and a demo may run again where one ran before.
+  const std::string empty = dir / "empty";
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(empty));
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const test::CommandResult result =
+        test::RunInkbridge(dir.path(), "demo --once --demo-mode --folder '" + empty + "'");
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.out.find("says \"OK\""), std::string::npos) << result.out;
+  }
+}
+
+// A demo press in DemoMode, made by the demo, whose INI file the test may change.
+std::string DemoModeFolder(const TempFolder& dir) {
+  const std::string folder = dir / "press";
+  int exitCode = -1;
+  Output(kProgram + " demo --once --demo-mode --folder " + folder + " >/dev/null 2>&1", exitCode);
+  EXPECT_EQ(exitCode, 0);
+  return folder;
+}
+
+std::vector<std::string> DemoEnvironment(const std::string& folder) {
+  return {"INKBRIDGE_DOCUMENTS=" + folder + "/suite/documents",
+          "INKBRIDGE_APPDATA=" + folder + "/suite/appdata"};
+}
+
+long LoopStarts(const std::string& folder) {
+  auto texts = LogTexts(folder + "/Logs");
+  return std::count(texts.begin(), texts.end(), std::string("Start LOOP application:"));
+}
+
+TEST(DemoAndRunTest, AFolderTheIniNamesThatDoesNotExistIsRefusedNotMade) {
+  TempFolder dir;
+  const std::string folder = DemoModeFolder(dir);
+  ASSERT_TRUE(IniFile(folder + "/CVLoopMAN.ini")
+                  .WriteString("GENERAL", "PathPresetRCV", "exchange/nowhere"));
+  const long startsBefore = LoopStarts(folder);
+  const std::string errors = dir / "stderr.txt";
+  test::BridgeProcess bridge;
+  ASSERT_TRUE(bridge.Start(folder, {"run"}, DemoEnvironment(folder), errors));
+
+  const std::string refusal =
+      "Start refused: The folder for PathPresetRCV does not exist: " + folder + "/exchange/nowhere";
+  ASSERT_TRUE(WaitSeconds(
+      [&] {
+        return FileSystem::Current().ReadBytes(errors).value_or("").find(refusal) !=
+               std::string::npos;
+      },
+      20))
+      << FileSystem::Current().ReadBytes(errors).value_or("");
+  EXPECT_TRUE(test::LogHas(folder + "/Logs", refusal));
+  EXPECT_FALSE(FileSystem::Current().Exists(folder + "/exchange/nowhere"));
+  EXPECT_EQ(LoopStarts(folder), startsBefore);
+  ASSERT_TRUE(bridge.Running()) << "a refused start is tried again, as for a closed port";
+
+  // Once the folder is there, the next try starts the loop.
+  ASSERT_TRUE(FileSystem::Current().CreateFolders(folder + "/exchange/nowhere"));
+  EXPECT_TRUE(WaitSeconds([&] { return LoopStarts(folder) > startsBefore; }, 20));
+  EXPECT_EQ(bridge.Stop(), 0);
+}
+
+TEST(DemoAndRunTest, ASecondBridgeInTheFolderEndsTheFirstWhichSaysWhyAndExitsThree) {
+  TempFolder dir;
+  const std::string folder = DemoModeFolder(dir);
+  const long startsBefore = LoopStarts(folder);
+  const std::string errors = dir / "first.txt";
+  test::BridgeProcess first;
+  ASSERT_TRUE(first.Start(folder, {"run"}, DemoEnvironment(folder), errors));
+  ASSERT_TRUE(WaitSeconds([&] { return LoopStarts(folder) > startsBefore; }, 20));
+
+  test::BridgeProcess second;
+  ASSERT_TRUE(second.Start(folder, {"run"}, DemoEnvironment(folder)));
+  ASSERT_TRUE(WaitSeconds([&] { return !first.Running(); }, 20));
+  EXPECT_EQ(first.Stop(), 3);
+  const std::string why = "Ended by a newer bridge started in this folder, process ";
+  EXPECT_NE(FileSystem::Current().ReadBytes(errors).value_or("").find(why), std::string::npos)
+      << FileSystem::Current().ReadBytes(errors).value_or("");
+  EXPECT_TRUE(test::LogHas(folder + "/Logs", why));
+
+  EXPECT_TRUE(WaitSeconds([&] { return LoopStarts(folder) > startsBefore + 1; }, 20));
+  EXPECT_EQ(second.Stop(), 0) << "a bridge ended by a signal of its own exits 0";
 }
 
 TEST(DemoAndRunTest, TheDemoInTheWindowWritesThePresetAndEndsWithASignal) {

@@ -279,6 +279,35 @@ TEST_F(ManRciEndToEndTest, AFileThatNeverBecomesAJobIsFailedAfterItsGrace) {
   EXPECT_EQ(bridge.Stop(), 0);
 }
 
+TEST_F(ManRciEndToEndTest, AStopDuringATransferIsAnnouncedAtOnceAndTakenAfterIt) {
+  // A console that answers slowly keeps the transfer going for seconds.
+  simulator.host().WithConsole([](SimulatedConsole& c) {
+    static_cast<ManRciConsole&>(c).SetFaults({.answerDelayMs = 500});
+  });
+  StartBridge();
+  test::Drop(FileSystem::Join(demo.PresetFolder(), "slow.xml"), preset);
+  ASSERT_TRUE(WaitSeconds(
+      [&] { return LogHas(Logs(), "Start LOOP Writing preset file data to the console"); }, 30));
+  EXPECT_EQ(bridge.Stop(), 0);
+
+  // Said before the transfer ended, and the stop taken only after it.
+  const std::vector<std::string> order = {"Start LOOP Writing preset file data to the console",
+                                          "stopping after the transfer in progress",
+                                          "Stop LOOP Writing preset file data to the console",
+                                          "Stop LOOP application:"};
+  const auto texts = test::LogTexts(Logs());
+  std::size_t at = 0;
+  for (const auto& text : texts) {
+    if (at < order.size() && text.find(order[at]) != std::string::npos) ++at;
+  }
+  EXPECT_EQ(at, order.size()) << "missing or out of order: "
+                              << (at < order.size() ? order[at] : "");
+  EXPECT_EQ(TransferResult(Status()), "OK");
+  EXPECT_NE(FileSystem::Current().ReadBytes(Errors()).value_or("").find(
+                "[loop] stopping after the transfer in progress"),
+            std::string::npos);
+}
+
 TEST_F(ManRciEndToEndTest, ASilentConsoleGivesNotOkKeepsTheJobAndTheLoopGoesOn) {
   // A one-unit press: an unanswered announce is given up only after 15 s and tried twice, so
   // with more units the test would wait minutes for what one unit shows.

@@ -86,7 +86,9 @@ TEST_F(InspectVerbTest, RefusesWhatItCannotShow) {
   EXPECT_EQ(Inspect("--system Heidelberg " + job_).exitCode, 2);
   VerbRun missing = Inspect(folder_ / "missing.xml");
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_NE(missing.output.find("Load - get string file empty!"), std::string::npos) << missing.output;
+  EXPECT_NE(missing.output.find("inkbridge inspect: no such file: " + (folder_ / "missing.xml")),
+            std::string::npos)
+      << missing.output;
   ASSERT_TRUE(FileSystem::Current().WriteBytes(job_, "<JDF><a></b></JDF>"));
   EXPECT_EQ(Inspect("--xml " + job_).exitCode, 1);
 }
