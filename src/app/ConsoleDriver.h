@@ -36,6 +36,10 @@ class ConsoleDriver {
   // A job file waiting in the exchange folders; presets come before updates. A file is only
   // handed over once the suite has finished writing it.
   virtual JobFound FindJobFile() = 0;
+  // Job files the loop has written and still holds (it could not remove them): FindJobFile goes
+  // past them to the folders behind, so a stuck preset does not hold up an update. A driver
+  // without such a choice ignores it; the loop checks what it is handed anyway.
+  virtual void PassOverWrittenJobs(std::function<bool(const std::string& path)> /*written*/) {}
   // True when a read-back request waits; isSynchronize tells a synchronise request from a scan.
   virtual bool FindReadBackRequest(bool& isSynchronize) = 0;
   // Sends the job's keys to the console: 0 written, 2 not transferred, anything else a failure.

@@ -37,6 +37,9 @@ class DocumentDriver final : public ConsoleDriver {
                  LanguageTable& languages = LanguageTable::Instance());
 
   JobFound FindJobFile() override;
+  void PassOverWrittenJobs(std::function<bool(const std::string& path)> written) override {
+    selector_.SetPassOver(std::move(written));
+  }
   bool FindReadBackRequest(bool& isSynchronize) override;
   // Loads the job file (with the current keys as key status where the console reads one), then
   // hands it to the link. A file that does not load is a failure and the console is not touched.

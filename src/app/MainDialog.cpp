@@ -48,6 +48,8 @@ MainDialog::MainDialog(MainDialogParts parts)
                    [this](MessageParam mode) { OnTouchscreenDone(static_cast<int>(mode)); });
   driver_.SetTouchscreenDone(
       [this](int mode) { loop_.Post(kMsgTouchscreenDone, static_cast<MessageParam>(mode)); });
+  // A job written already that cannot be removed is gone past, so the requests behind it are met.
+  driver_.PassOverWrittenJobs([this](const std::string& path) { return writtenJobs_.Holds(path); });
   shell_.SetTitle(BaseTitle());
   RegisterMessageHandlers();
 }
@@ -56,6 +58,7 @@ MainDialog::~MainDialog() {
   loop_.KillTimer(kTimerStartRetry);
   consolePoll_.Stop();
   driver_.SetTouchscreenDone({});
+  driver_.PassOverWrittenJobs({});
   loop_.SetHandler(kMsgTouchscreenDone, {});
   loop_.SetHandler(kMsgKbaPoll, {});
   loop_.SetHandler(kMsgSystem95Poll, {});

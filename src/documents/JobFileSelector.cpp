@@ -37,7 +37,7 @@ std::vector<FolderEntry> JobFileSelector::JobEntries(const std::string& folder) 
 
 std::string JobFileSelector::FirstJobFile(const std::string& folder, const JobFileScan& scan) {
   for (const FolderEntry& entry : JobEntries(folder)) {
-    if (scan.IsJobFile(entry)) return entry.name;
+    if (scan.IsJobFile(entry) && !PassedOver(folder + "/" + entry.name)) return entry.name;
   }
   return {};
 }
@@ -62,7 +62,9 @@ JobFileChoice JobFileSelector::Take(const FolderPick& rule, const std::string& f
       choice.path = folder + "\\" + choice.name;
       break;
   }
-  if (!choice.Found() || RefusedLink(choice.path)) return {};
+  // The newest file written already stands for its folder: an older one beside it was
+  // superseded by it and is not sent in its place.
+  if (!choice.Found() || RefusedLink(choice.path) || PassedOver(choice.path)) return {};
   const StableFileWatch::Verdict verdict = watch_.Check(choice.path);
   if (verdict.state == StableFileWatch::Verdict::kGone) return {};
   if (verdict.state == StableFileWatch::Verdict::kWaiting) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "documents/JobFolderListing.h"
@@ -52,6 +54,12 @@ class JobFileSelector {
   // The pauses a variant asks for before a file is read go through the clock.
   JobFileChoice Select(const SelectionVariant& variant, const JobFolders& folders,
                        bool presetActive);
+  // Job files the loop has written already and could not remove (a read-only folder): a folder
+  // whose pick is one of them gives nothing, so the folders after it are looked at, and a
+  // first-file pick goes on to the next file. Empty: every file is a candidate.
+  void SetPassOver(std::function<bool(const std::string& path)> written) {
+    passOver_ = std::move(written);
+  }
 
  private:
   JobFileChoice Take(const FolderPick& rule, const std::string& folder);
@@ -61,10 +69,12 @@ class JobFileSelector {
   // A link that leads out of the exchange folders (or nowhere) is deleted itself and noted in
   // refused_; true for such a link.
   bool RefusedLink(const std::string& path);
+  bool PassedOver(const std::string& path) const { return passOver_ && passOver_(path); }
 
   Clock& clock_;
   StableFileWatch watch_;
   JobFolderListing listing_;
+  std::function<bool(const std::string& path)> passOver_;
   // For the selection under way.
   std::vector<std::string> exchange_;
   std::vector<std::string> refused_;

@@ -268,6 +268,56 @@ TEST(JobFileSelectorTest, AJobStillBeingWrittenHoldsBackWhatComesAfterIt) {
   }
 }
 
+// A job the loop has written and could not remove stays in its folder: the selection goes past it
+// to what comes after it, and never sends an older file of a newest-file folder in its place.
+TEST(JobFileSelectorTest, AJobWrittenAlreadyIsGonePast) {
+  using Factory = SelectionVariant (*)();
+  struct Case {
+    const char* label;
+    Factory console;
+    std::vector<DatedFile> files;
+    const char* written;  // the file the loop holds
+    const char* chosen;   // what the selection gives instead; empty for nothing
+  };
+  const Case cases[] = {
+      {"newest form: the update behind it",
+       &SelectionVariant::ManLoopLink,
+       {{"presets/job.xml", 2}, {"keys/newinkkeys.xml", 3}},
+       "presets/job.xml",
+       "keys/newinkkeys.xml"},
+      {"newest form: not the older preset beside it",
+       &SelectionVariant::ManLoopLink,
+       {{"presets/old.xml", 1}, {"presets/job.xml", 2}},
+       "presets/job.xml",
+       ""},
+      {"first-file form: the next preset",
+       &SelectionVariant::Komori,
+       {{"presets/a.xml", 2}, {"presets/b.xml", 1}, {"keys/newinkkeys.xml", 3}},
+       "presets/a.xml",
+       "presets/b.xml"},
+      {"a named update",
+       &SelectionVariant::Komori,
+       {{"keys/newinkkeys.xml", 3}},
+       "keys/newinkkeys.xml",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ExchangeFolders exchange;
+    ASSERT_TRUE(exchange.Put(c.files));
+    FakeClock clock(kTenOClock);
+    JobFileSelector selector(clock);
+    const std::string written = exchange.dir / c.written;
+    selector.SetPassOver(
+        [&](const std::string& path) { return FileSystem::NativePath(path) == written; });
+    const JobFileChoice choice = LookUntilSettled(
+        clock, [&] { return selector.Select(c.console(), exchange.folders, true); });
+    const std::string chosen = c.chosen;
+    EXPECT_EQ(FileSystem::NativePath(choice.path), chosen.empty() ? "" : exchange.dir / chosen);
+    EXPECT_TRUE(FileSystem::Current().Exists(written));
+  }
+}
+
 TEST(JobFileSelectorTest, AJobTakenBackWhileItSettlesCountsAsAbsent) {
   ExchangeFolders exchange;
   FakeClock clock(kTenOClock);
