@@ -8,6 +8,7 @@
 namespace inkbridge {
 
 class InkKeyMonitor;
+struct KeysSnapshot;
 
 // The kind of a job file the loop got from a driver.
 enum class JobKind {
@@ -99,6 +100,11 @@ class ConsoleDriver {
   virtual void SetKeyMonitor(InkKeyMonitor* /*monitor*/) {}
   // DemoMode: loads the job as a write would and records its keys, without touching the console.
   virtual void PreviewJob(const std::string& /*path*/, JobKind /*kind*/) {}
+  // The units the last write (or DemoMode preview) brought to the console; 0 after a failure.
+  virtual int UnitsWritten() const { return 0; }
+  // Reads a job file as a write would, into keys, without touching the console or the job the
+  // driver holds: for showing a job kept in Logs. False when the file cannot be read as a job.
+  virtual bool LoadKeys(const std::string& /*path*/, KeysSnapshot& /*keys*/) const { return false; }
   // The reason of the last failure, for the activity log.
   virtual std::string ErrorText() const = 0;
 };

@@ -139,6 +139,7 @@ int DocumentDriver::LoadAndWrite(const std::string& path, JobKind kind, int side
   // The suite may hand over presets while the operator has them switched off; what happens then
   // is the console family's choice. A preset left alone is not even read: it is not the loop's
   // to answer, and the suite sends it again once presets are on.
+  unitsWritten_ = 0;
   const bool inactivePreset = kind == JobKind::kPreset && config_.GetPresetActive() <= 0;
   const InactivePreset rule = profile_.inactivePreset;
   if (inactivePreset && rule == InactivePreset::kLeftAlone) {
@@ -165,14 +166,27 @@ int DocumentDriver::LoadAndWrite(const std::string& path, JobKind kind, int side
                  ? linkError
                  : "the console did not take the keys (result " + std::to_string(result) + ")";
   }
-  if (monitor_ != nullptr) monitor_->RecordWritten(KeysSnapshot::Of(job_, path, result == 0));
+  KeysSnapshot written = KeysSnapshot::Of(job_, path, result == 0);
+  if (result == kWriteDone) unitsWritten_ = written.UsedUnits();
+  if (monitor_ != nullptr) monitor_->RecordWritten(std::move(written));
   return result;
 }
 
 void DocumentDriver::PreviewJob(const std::string& path, JobKind /*kind*/) {
-  if (Load(path, false) && monitor_ != nullptr) {
-    monitor_->RecordWritten(KeysSnapshot::Of(job_, path, true));
-  }
+  unitsWritten_ = 0;
+  if (!Load(path, false)) return;
+  KeysSnapshot written = KeysSnapshot::Of(job_, path, true);
+  unitsWritten_ = written.UsedUnits();
+  if (monitor_ != nullptr) monitor_->RecordWritten(std::move(written));
+}
+
+bool DocumentDriver::LoadKeys(const std::string& path, KeysSnapshot& keys) const {
+  // A job of its own: the one the driver holds is what the press was last sent or gave back.
+  InkKeyJob job(profile_.job, config_.GetJobSettings(), clock_);
+  std::string error;
+  if (job.LoadJob(path, error) != 1) return false;
+  keys = KeysSnapshot::Of(job, path, true);
+  return true;
 }
 
 void DocumentDriver::ReloadCurrentJob(const std::string& path) {

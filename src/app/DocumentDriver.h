@@ -85,6 +85,8 @@ class DocumentDriver final : public ConsoleDriver {
   void SetKeyMonitor(InkKeyMonitor* monitor) override { monitor_ = monitor; }
   void PreviewJob(const std::string& path, JobKind kind) override;
   int TransferSide() const override { return job_.transferMode; }
+  int UnitsWritten() const override { return unitsWritten_; }
+  bool LoadKeys(const std::string& path, KeysSnapshot& keys) const override;
 
   const ConsoleProfile& profile() const { return profile_; }
   InkKeyJob& job() { return job_; }
@@ -123,6 +125,7 @@ class DocumentDriver final : public ConsoleDriver {
   std::string ownCurrentJob_;
   std::optional<std::int64_t> loadedJobWrittenMs_;
   InkKeyMonitor* monitor_ = nullptr;
+  int unitsWritten_ = 0;
 };
 
 }  // namespace inkbridge

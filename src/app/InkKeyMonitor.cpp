@@ -33,16 +33,21 @@ KeysSnapshot KeysSnapshot::Of(const InkKeyJob& job, std::string source, bool suc
   return snapshot;
 }
 
+int KeysSnapshot::UsedUnits() const {
+  return static_cast<int>(
+      std::count_if(units.begin(), units.end(), [](const UnitKeys& unit) { return unit.used; }));
+}
+
 void InkKeyMonitor::RecordWritten(KeysSnapshot keys) {
   std::lock_guard lock(mutex_);
+  keys.order = ++state_.generation;
   state_.written = std::move(keys);
-  ++state_.generation;
 }
 
 void InkKeyMonitor::RecordRead(KeysSnapshot keys) {
   std::lock_guard lock(mutex_);
+  keys.order = ++state_.generation;
   state_.read = std::move(keys);
-  ++state_.generation;
 }
 
 InkKeyMonitor::State InkKeyMonitor::Get() const {

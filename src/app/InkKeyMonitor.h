@@ -25,6 +25,12 @@ struct KeysSnapshot {
   std::string source;      // the job file written, or empty for a read-back
   bool succeeded = false;  // the console took (or gave) every unit
   std::int64_t time = 0;   // seconds, from the driver's clock
+  // The monitor numbers its records, so a read can be told to come after a write even within the
+  // same second; 0 for keys that were never recorded (a job shown from Logs).
+  std::uint64_t order = 0;
+
+  // The units that carry keys for the press (a job may leave units out).
+  int UsedUnits() const;
 
   // The configured units of job, key by key.
   static KeysSnapshot Of(const InkKeyJob& job, std::string source, bool succeeded);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/ExchangeFolders.h"
+#include "app/JobHistory.h"
 #include "app/LoopMessages.h"
 #include "documents/ArchiveCopy.h"
 #include "documents/ClearFolder.h"
@@ -22,6 +23,17 @@ constexpr std::int64_t kConsolePollPeriodMs = 20;
 constexpr int kKbaColortronic = 1;
 constexpr int kTouchscreenKeys = 1;
 constexpr int kTouchscreenScripted = 2;
+
+// The status a job written gets, outside Komori's own files.
+StatusOutcome OutcomeOf(const WrittenJob& job) {
+  StatusOutcome outcome = StatusFile::OfWriteResult(job.result);
+  outcome.restartText = job.restartText;
+  return outcome;
+}
+
+TransferReport::Kind ReportKind(JobKind kind) {
+  return kind == JobKind::kPreset ? TransferReport::Kind::kPreset : TransferReport::Kind::kUpdate;
+}
 
 }  // namespace
 
@@ -132,6 +144,7 @@ void MainDialog::Refuse(const std::string& reason, bool quietRepeat) {
   lastRefusal_ = reason;
   if (repeated) return;
   Log(reason, kRed);
+  shell_.ReportStartRefused(reason);
   shell_.ShowMessage("", reason);
 }
 
@@ -328,6 +341,7 @@ void MainDialog::Tick() {
   // A job written already whose file could not be removed is not sent again: the loop goes on to
   // the requests behind it.
   if (!job.path.empty() && writtenJobs_.Holds(job.path)) job = JobFound{};
+  ReportWaiting(job.recheckMs > 0 ? "a job file the suite is still writing" : "");
   if (!job.path.empty()) {
     if (job.kind == JobKind::kSynchronize) {
       SynchronizeWithFile(job);
@@ -352,6 +366,12 @@ void MainDialog::WriteJob(const JobFound& job) {
   const bool answered = !preset || config_.GetPresetActive() > 0;
 
   loop_.Send(kMsgTransferBusy, 1);
+  TransferReport begins;
+  begins.kind = ReportKind(job.kind);
+  begins.inProgress = true;
+  begins.job = FileSystem::FileName(job.path);
+  begins.time = NowSeconds();
+  shell_.ReportTransfer(begins);
   ShowActivity("MSG_9");
   if (profile_.notifyDuringTransfer) shell_.ShowNotification(languages_.Lookup("MSG_30"));
   Log(preset ? profile_.writePresetStart : profile_.writeUpdateStart, kGreen, true);
@@ -360,8 +380,8 @@ void MainDialog::WriteJob(const JobFound& job) {
   WrittenJob written;
   written.path = job.path;
   WrittenJobs::Describe(job.path, written.size, written.lastWriteMs);
-  written.archived =
-      ArchiveCopy(LogsFolder(), FileSystem::FileName(job.path), job.path, false, clock_);
+  written.archived = ArchiveCopy(LogsFolder(), FileSystem::FileName(job.path), job.path, false,
+                                 clock_, &written.archiveName);
   if (profile_.komori) loop_.KillTimer(profile_.timerId);
 
   int result = 0;
@@ -380,10 +400,11 @@ void MainDialog::WriteJob(const JobFound& job) {
   } else {
     Log(driver_.ErrorText().empty() ? "Writing to the console failed" : driver_.ErrorText(), kRed);
   }
+  written.result = result;
+  if (result != 0) written.restartText = driver_.RestartRequest();
+  written.side = driver_.TransferSide();
+  ReportWritten(job, written, answered);
   if (answered) {
-    written.result = result;
-    if (result != 0) written.restartText = driver_.RestartRequest();
-    written.side = driver_.TransferSide();
     writtenJobs_.Add(std::move(written));
     FinishWrittenJob(writtenJobs_.jobs().back());
     writtenJobs_.DropDone();
@@ -429,8 +450,8 @@ void MainDialog::FinishWrittenJob(WrittenJob& job) {
     return;
   }
   if (!job.archived) {
-    job.archived =
-        ArchiveCopy(LogsFolder(), FileSystem::FileName(job.path), job.path, false, clock_);
+    job.archived = ArchiveCopy(LogsFolder(), FileSystem::FileName(job.path), job.path, false,
+                               clock_, &job.archiveName);
     if (!job.archived && !job.archiveFailureLogged) {
       Log("The job could not be archived in Logs; it is kept until it is: " + job.path, kRed);
       job.archiveFailureLogged = true;
@@ -458,9 +479,53 @@ bool MainDialog::WriteJobAnswer(const WrittenJob& job) {
                                    clock_) == 1;
   }
   if (profile_.statusFileName.empty()) return true;
-  StatusOutcome outcome = StatusFile::OfWriteResult(job.result);
-  outcome.restartText = job.restartText;
-  return StatusFile::WriteNamed(commands, profile_.statusFileName, outcome, clock_) == 1;
+  return StatusFile::WriteNamed(commands, profile_.statusFileName, OutcomeOf(job), clock_) == 1;
+}
+
+std::string MainDialog::AnswerText(const WrittenJob& job, bool answered) const {
+  const std::string written = job.result == 0 ? "written" : "not written";
+  if (!answered) return written + ", no status: presets are not active";
+  if (profile_.komori) {
+    if (!StatusFile::KomoriFilesFor(config_.GetOptimizedTransfer()).status) {
+      return written + ", no status file";
+    }
+    StatusOutcome outcome;
+    outcome.transferred = job.result == 0;
+    return StatusFile::ResultText(outcome);
+  }
+  if (profile_.statusFileName.empty()) return written + ", no status file";
+  return StatusFile::ResultText(OutcomeOf(job));
+}
+
+void MainDialog::ReportWritten(const JobFound& job, const WrittenJob& written, bool answered) {
+  TransferReport report;
+  report.kind = ReportKind(job.kind);
+  report.job = FileSystem::FileName(job.path);
+  report.result = AnswerText(written, answered);
+  report.succeeded = written.result == 0;
+  report.time = NowSeconds();
+  const int units = report.succeeded ? driver_.UnitsWritten() : 0;
+  // The record the history of transfers is read from (JobHistory): kind, units, the copy kept in
+  // Logs and the answer. A file name holds no colon where the suite runs, so ": " ends the name.
+  Log(JobHistory::RecordText(report, units, written.archived ? written.archiveName : std::string()),
+      kBlack);
+  shell_.ReportTransfer(report);
+}
+
+void MainDialog::ReportReadBack(bool inProgress, const std::string& result, bool succeeded) {
+  TransferReport report;
+  report.kind = TransferReport::Kind::kReadBack;
+  report.inProgress = inProgress;
+  report.result = result;
+  report.succeeded = succeeded;
+  report.time = NowSeconds();
+  shell_.ReportTransfer(report);
+}
+
+void MainDialog::ReportWaiting(const std::string& what) {
+  if (what == lastWaiting_) return;
+  lastWaiting_ = what;
+  shell_.ReportWaiting(what);
 }
 
 void MainDialog::SynchronizeWithFile(const JobFound& job) {
@@ -513,15 +578,18 @@ void MainDialog::AnswerReadBack(bool isSynchronize) {
     Log("The action is to soon, less than 45 seconds!", kBlack);
     MoveScanRequestOn();
     Log(profile_.readStop, kGreen);
+    ReportReadBack(false, "not read: less than 45 seconds after a transfer", false);
     return;
   }
   const int syncDelay = config_.GetSyncDelay();
   if (syncDelay > 0 && sinceTransfer < syncDelay) {
     AnswerFromStoredKeys(isSynchronize);
+    ReportReadBack(false, "answered from the keys held (fast synchronisation)", true);
     return;
   }
 
   loop_.Send(kMsgTransferBusy, 1);
+  ReportReadBack(true, "", false);
   ShowActivity("MSG_10");
   Log(profile_.readStart, kGreen);
   Log(FileSystem::Join(Folder(config_.GetPathCurrentJob()), "currentkeys.xml"), kGreen);
@@ -555,6 +623,11 @@ void MainDialog::AnswerReadBack(bool isSynchronize) {
     if (isSynchronize) FileSystem::Current().DeleteFile(SynchronizeFile());
     ReportReadFailure();
   }
+  ReportReadBack(false,
+                 answered ? "read, keys passed to the suite"
+                 : read   ? "read, but the read-back file could not be written"
+                          : "failed: " + StatusFile::ResultText(FailedReadOutcome()),
+                 answered);
 
   shell_.SetTitle(IdleTitle());
   Log(profile_.readStop, kGreen);
@@ -592,12 +665,16 @@ void MainDialog::ResetLinkWhenDue() {
   if (!config_.GetDemoMode() && !driver_.ResetLink()) Log(driver_.ErrorText(), kRed);
 }
 
-void MainDialog::ReportReadFailure() {
+StatusOutcome MainDialog::FailedReadOutcome() const {
   StatusOutcome outcome;
   outcome.synchronisationFailed = true;
   outcome.restartText = driver_.RestartRequest();
-  StatusFile::WriteNamed(Folder(config_.GetPathCommands()), profile_.statusFileName, outcome,
-                         clock_);
+  return outcome;
+}
+
+void MainDialog::ReportReadFailure() {
+  StatusFile::WriteNamed(Folder(config_.GetPathCommands()), profile_.statusFileName,
+                         FailedReadOutcome(), clock_);
 }
 
 void MainDialog::ReportRestartRequest() {

@@ -13,8 +13,10 @@
 #include "app/Shell.h"
 #include "app/SwitchBox.h"
 #include "app/SystemProfile.h"
+#include "app/TransferReport.h"
 #include "app/WrittenJobs.h"
 #include "exchange/KeepAliveFile.h"
+#include "exchange/StatusFile.h"
 #include "i18n/LanguageTable.h"
 #include "log/ActivityLog.h"
 #include "platform/Clock.h"
@@ -132,6 +134,12 @@ class MainDialog {
   bool StartTouchscreen(const std::string& notification);
   // A touch-screen synchronisation of the given mode is through (posted by its worker).
   void OnTouchscreenDone(int mode);
+  // The words the suite gets for a job written: those of the status file, or why it gets none.
+  std::string AnswerText(const WrittenJob& job, bool answered) const;
+  // Tells the front end (and the activity log, for the jobs kept in Logs) how a write ended.
+  void ReportWritten(const JobFound& job, const WrittenJob& written, bool answered);
+  void ReportReadBack(bool inProgress, const std::string& result, bool succeeded);
+  void ReportWaiting(const std::string& what);
   void AnswerReadBack(bool isSynchronize);
   void AnswerFromStoredKeys(bool isSynchronize);
   void MoveScanRequestOn();
@@ -143,6 +151,7 @@ class MainDialog {
   // A read-back that gave the suite no keys: the status file says "Synch Failed", or the restart
   // the console asks for.
   void ReportReadFailure();
+  StatusOutcome FailedReadOutcome() const;
   // Start: a template that cannot be used is named in the log, shown and kept in the title.
   void CheckTemplate();
   // After a read-back file was written or not: whether the template is the reason it was not.
@@ -206,6 +215,7 @@ class MainDialog {
   bool retryingStart_ = false;
   bool templateProblem_ = false;
   std::string lastRefusal_;
+  std::string lastWaiting_;
   std::int64_t lastTransferTime_ = 0;
   std::int64_t lastSerialResetTime_ = 0;
   std::int64_t lastLogMarkTime_ = 0;

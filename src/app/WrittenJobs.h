@@ -19,6 +19,7 @@ struct WrittenJob {
   int side = 0;
   bool answered = false;
   bool archived = false;
+  std::string archiveName;  // the dated copy's name in Logs, once it is made
   // Each failure is logged once, not at every tick that tries again.
   bool answerFailureLogged = false;
   bool archiveFailureLogged = false;

@@ -44,11 +44,12 @@ void PruneArchive(std::string_view folder, Clock& clock) {
 }
 
 bool ArchiveCopy(std::string_view folder, std::string_view baseName, std::string_view sourcePath,
-                 bool prune, Clock& clock) {
+                 bool prune, Clock& clock, std::string* copyName) {
   if (prune) PruneArchive(folder, clock);
   if (sourcePath.empty() || !FileSystem::Current().IsFile(sourcePath)) return false;
-  const std::string target = FileSystem::Join(folder, ArchiveName(clock.Local(), baseName));
-  bool copied = FileSystem::Current().CopyFile(sourcePath, target, true);
+  const std::string name = ArchiveName(clock.Local(), baseName);
+  bool copied = FileSystem::Current().CopyFile(sourcePath, FileSystem::Join(folder, name), true);
+  if (copied && copyName != nullptr) *copyName = name;
   clock.SleepMs(50);
   return copied;
 }

@@ -11,9 +11,10 @@ namespace inkbridge {
 // "%Y%m%d_%H%M%S_" (local time) + baseName, replacing a copy of the same second, then waits 50 ms.
 // With prune set it first deletes the dated copies in folder that are more than ten days old.
 // An empty or missing source copies nothing (pruning alone). Returns true when a copy was made;
-// every failure is silent otherwise, as archiving must never stop a job.
+// every failure is silent otherwise, as archiving must never stop a job. copyName, when given,
+// gets the name of the copy made.
 bool ArchiveCopy(std::string_view folder, std::string_view baseName, std::string_view sourcePath,
-                 bool prune, Clock& clock = Clock::System());
+                 bool prune, Clock& clock = Clock::System(), std::string* copyName = nullptr);
 
 // As ArchiveCopy without pruning, but a copy already made in the same second is extended by the
 // source's bytes instead of replaced: for files whose every byte counts, such as the activity log,

@@ -16,6 +16,17 @@ struct DiagnosticCommand {
   std::string question;
 };
 
+// The console as the loop page shows it: which system, what it is reached through, and whether
+// the link is open now.
+struct ConsoleState {
+  std::string system;
+  std::string device;  // the port or address as resolved here
+  bool linkOpen = false;
+
+  // Loop thread.
+  static ConsoleState Take(BridgeSession& session);
+};
+
 // What the window shows of the bridge, copied on the loop thread so the window never reads the
 // configuration while the loop changes it.
 struct BridgeState {
@@ -27,6 +38,7 @@ struct BridgeState {
   std::vector<std::string> languages;  // the names of the language files
   AppFolders folders;
   std::string logPath;
+  ConsoleState console;
   bool running = false;
   bool saveFile = false;  // the system offers "Save File"
   std::vector<DiagnosticCommand> diagnostics;

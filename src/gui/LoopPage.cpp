@@ -1,16 +1,9 @@
 #include "gui/LoopPage.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace inkbridge {
-
-namespace {
-
-constexpr int kMaxMessages = 200;
-
-}  // namespace
 
 LoopPage::LoopPage(QWidget* parent)
     : QWidget(parent),
@@ -21,7 +14,7 @@ LoopPage::LoopPage(QWidget* parent)
       saveFile_(new QPushButton("Save File", this)),
       diagnostics_(new QGroupBox("Console commands", this)),
       noDiagnostics_(new QLabel("This console offers no commands.", diagnostics_)),
-      messages_(new QListWidget(this)) {
+      panel_(new StatePanel(this)) {
   QFont big = state_->font();
   big.setPointSize(big.pointSize() + 4);
   big.setBold(true);
@@ -42,8 +35,7 @@ LoopPage::LoopPage(QWidget* parent)
   layout->addWidget(state_);
   layout->addLayout(buttons);
   layout->addWidget(diagnostics_);
-  layout->addWidget(new QLabel("Messages", this));
-  layout->addWidget(messages_, 1);
+  layout->addWidget(panel_, 1);
 
   connect(start_, &QPushButton::clicked, this, &LoopPage::startRequested);
   connect(stop_, &QPushButton::clicked, this, &LoopPage::stopRequested);
@@ -57,17 +49,19 @@ void LoopPage::ApplyTexts(const LanguageTable& languages) {
   hide_->setText(QString::fromStdString(languages.ControlCaption("BT_HIDE")));
 }
 
-void LoopPage::SetLoopState(bool connected, bool running) {
+void LoopPage::SetLoopState(bool connected, bool running, const QString& why) {
   start_->setEnabled(connected && !running);
   stop_->setEnabled(connected && running);
   saveFile_->setEnabled(connected);
   for (QPushButton* button : diagnosticButtons_) button->setEnabled(connected);
+  QString text;
   if (!connected) {
-    state_->setText("The bridge is not running");
+    text = "The bridge is not running";
   } else {
-    state_->setText(running ? "Loop running" : "Loop stopped");
+    text = running ? "Loop running" : "Loop stopped";
   }
-  state_->setStyleSheet(running ? "color: #1a7f37" : "color: #9a6700");
+  state_->setText(why.isEmpty() ? text : text + ": " + why);
+  state_->setStyleSheet(running && why.isEmpty() ? "color: #1a7f37" : "color: #9a6700");
 }
 
 void LoopPage::SetSaveFileOffered(bool offered) {
@@ -96,15 +90,6 @@ void LoopPage::SetDiagnosticRunning(const QString& name, bool running) {
     }
     button->setEnabled(!running);
   }
-}
-
-void LoopPage::AddMessage(const QString& caption, const QString& text) {
-  const QString when = QDateTime::currentDateTime().toString("hh:mm:ss");
-  QString line = when + "  " + (caption.isEmpty() ? QString() : caption + ": ") + text;
-  line.replace('\n', ' ');
-  messages_->addItem(line);
-  while (messages_->count() > kMaxMessages) delete messages_->takeItem(0);
-  messages_->scrollToBottom();
 }
 
 }  // namespace inkbridge

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "gui/AppIcon.h"
 
@@ -27,7 +28,8 @@ MainWindow::MainWindow(QtShell& shell, LoopHandle& handle, LanguageTable& langua
       tabs_(new QTabWidget(this)),
       loopPage_(new LoopPage(this)),
       settingsPage_(new SettingsPage(this)),
-      logView_(new LogView(this)),
+      logPage_(new LogPage(this)),
+      jobsPage_(new JobsPage(this)),
       keysView_(new InkKeyView(this)),
       notification_(new NotificationWindow(nullptr)),
       tray_(new TrayControl(this)) {
@@ -38,7 +40,8 @@ MainWindow::MainWindow(QtShell& shell, LoopHandle& handle, LanguageTable& langua
   keysArea->setWidgetResizable(true);
   tabs_->addTab(loopPage_, QString());
   tabs_->addTab(settingsPage_, QString());
-  tabs_->addTab(logView_, QString());
+  tabs_->addTab(logPage_, QString());
+  tabs_->addTab(jobsPage_, QString());
   tabs_->addTab(keysArea, QString());
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
@@ -52,7 +55,17 @@ MainWindow::MainWindow(QtShell& shell, LoopHandle& handle, LanguageTable& langua
   connect(&shell_, &QtShell::notificationShown, this,
           [this](const QString& text) { notification_->ShowText(text); });
   connect(&shell_, &QtShell::notificationClosed, notification_, &QWidget::hide);
-  connect(&shell_, &QtShell::loopRunningChanged, this, &MainWindow::SetRunning);
+  connect(&shell_, &QtShell::loopRunningChanged, this, [this](bool running) {
+    SetRunning(running);
+    // The link opens with the loop and closes with it.
+    RefreshConsole();
+  });
+  connect(&shell_, &QtShell::transferReported, this, &MainWindow::OnTransfer);
+  connect(&shell_, &QtShell::startRefused, this, [this](const QString& reason) {
+    stopReason_ = reason;
+    ShowLoopLine();
+  });
+  connect(&shell_, &QtShell::waitingChanged, loopPage_->panel(), &StatePanel::SetWaiting);
 
   connect(loopPage_, &LoopPage::startRequested, this, &MainWindow::StartLoop);
   connect(loopPage_, &LoopPage::stopRequested, this, &MainWindow::StopLoop);
@@ -60,6 +73,10 @@ MainWindow::MainWindow(QtShell& shell, LoopHandle& handle, LanguageTable& langua
   connect(loopPage_, &LoopPage::diagnosticRequested, this, &MainWindow::RunDiagnostic);
   connect(loopPage_, &LoopPage::saveFileRequested, this, &MainWindow::SaveFile);
   connect(settingsPage_, &SettingsPage::acceptRequested, this, &MainWindow::Accept);
+  connect(jobsPage_, &JobsPage::refreshRequested, this, &MainWindow::RefreshJobs);
+  connect(jobsPage_, &JobsPage::jobSelected, this, &MainWindow::ShowJobKeys);
+  connect(jobsPage_, &JobsPage::showKeysRequested, this,
+          [this, keysArea] { tabs_->setCurrentWidget(keysArea); });
   connect(settingsPage_, &SettingsPage::problem, this,
           [this](const QString& text) { ShowMessage("Settings", text); });
 
@@ -83,7 +100,8 @@ void MainWindow::ApplyTexts() {
   tabs_->setTabText(0, Text(languages_.ControlCaption("ST_TITLE_LOOP")));
   tabs_->setTabText(1, Text(languages_.ControlCaption("ST_SETTINGS")));
   tabs_->setTabText(2, "Activity log");
-  tabs_->setTabText(3, "Ink keys");
+  tabs_->setTabText(3, "Jobs");
+  tabs_->setTabText(4, "Ink keys");
   loopPage_->ApplyTexts(languages_);
   settingsPage_->ApplyTexts(languages_);
   tray_->SetTexts(Text(languages_.ControlCaption("BT_SETTINGS")),
@@ -121,19 +139,94 @@ void MainWindow::ShowState(const BridgeState& state) {
   // The language may have changed with the state (start-up, Accept).
   ApplyTexts();
   settingsPage_->Fill(state);
+  loopPage_->panel()->SetConsole(state.console);
   loopPage_->SetDiagnostics(state.diagnostics);
   loopPage_->SetSaveFileOffered(state.saveFile);
-  logView_->Follow(state.logPath);
+  logPage_->view()->Follow(state.logPath);
   SetRunning(state.running);
   ++statesShown_;
   emit stateShown();
 }
 
 void MainWindow::SetRunning(bool running) {
+  if (running != running_) stopping_ = false;
+  if (running) stopReason_.clear();
   running_ = running;
-  loopPage_->SetLoopState(connected_, running);
+  ShowLoopLine();
   // The settings are changed while the loop stands still; Accept starts it again.
-  settingsPage_->SetEditable(connected_ && !running);
+  QString why;
+  if (!connected_) why = "The bridge is not running: the settings cannot be changed";
+  if (connected_ && running) why = "Stop the loop to change settings";
+  settingsPage_->SetEditable(connected_ && !running, why);
+}
+
+void MainWindow::ShowLoopLine() {
+  QString why;
+  if (connected_ && running_ && stopping_) {
+    why = "stopping after the transfer in progress";
+  } else if (connected_ && !running_) {
+    why = stopReason_;
+  }
+  loopPage_->SetLoopState(connected_, running_, why);
+}
+
+void MainWindow::ShowStopping() {
+  stopping_ = true;
+  ShowLoopLine();
+}
+
+void MainWindow::OnTransfer(const TransferReport& report) {
+  transferInProgress_ = report.inProgress;
+  loopPage_->panel()->ShowTransfer(report);
+  if (report.inProgress) return;
+  RefreshConsole();
+  if (report.kind != TransferReport::Kind::kReadBack && tabs_->currentWidget() == jobsPage_) {
+    RefreshJobs();
+  }
+}
+
+void MainWindow::RefreshConsole() {
+  handle_.Post([this](BridgeSession& session) {
+    ConsoleState console = ConsoleState::Take(session);
+    QMetaObject::invokeMethod(
+        this, [this, console = std::move(console)] { loopPage_->panel()->SetConsole(console); },
+        Qt::QueuedConnection);
+  });
+}
+
+void MainWindow::RefreshJobs() {
+  handle_.Post([this](BridgeSession& session) {
+    std::vector<JobHistoryEntry> jobs =
+        JobHistory::Read(session.app().log().LogPath(), JobHistory::kDays, Clock::System());
+    QMetaObject::invokeMethod(
+        this,
+        [this, jobs = std::move(jobs)]() mutable {
+          jobsPage_->SetJobs(std::move(jobs));
+          emit jobsShown();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void MainWindow::ShowJobKeys(const JobHistoryEntry& job) {
+  if (job.copyPath.empty()) return;
+  const QString title = QString::fromStdString(job.job + ", " + job.time);
+  handle_.Post([this, path = job.copyPath, title](BridgeSession& session) {
+    KeysSnapshot keys;
+    const bool loaded = session.bridge().driver().LoadKeys(path, keys);
+    // The job stays in view until the bridge writes or reads keys after this moment.
+    const std::uint64_t generation = session.keys().generation();
+    QMetaObject::invokeMethod(
+        this,
+        [this, loaded, keys = std::move(keys), title, generation]() mutable {
+          if (loaded) {
+            keysView_->ShowJob(std::move(keys), title);
+            keysGeneration_ = std::max(keysGeneration_, generation);
+          }
+          emit jobKeysShown(loaded);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void MainWindow::StartLoop() {
@@ -141,6 +234,9 @@ void MainWindow::StartLoop() {
 }
 
 void MainWindow::StopLoop() {
+  stopReason_ = "by the operator";
+  // The loop thread is in the transfer: Stop is taken once it is through.
+  if (transferInProgress_) ShowStopping();
   handle_.Post([](BridgeSession& session) { session.dialog().Stop(); });
   // The page shows the settings in force now: the suite may have changed them meanwhile.
   Refresh();
@@ -161,7 +257,7 @@ void MainWindow::ShowWindow() {
 }
 
 void MainWindow::Accept(const SettingsValues& values) {
-  settingsPage_->SetEditable(false);
+  settingsPage_->SetEditable(false, "Taking the settings over");
   const bool posted = handle_.Post([this, values](BridgeSession& session) {
     std::string reason;
     const bool accepted = session.Accept(values, reason);

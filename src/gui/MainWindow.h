@@ -5,9 +5,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/JobHistory.h"
+#include "app/TransferReport.h"
 #include "gui/BridgeState.h"
 #include "gui/InkKeyView.h"
-#include "gui/LogView.h"
+#include "gui/JobsPage.h"
+#include "gui/LogPage.h"
 #include "gui/LoopHandle.h"
 #include "gui/LoopPage.h"
 #include "gui/NotificationWindow.h"
@@ -18,9 +21,10 @@
 
 namespace inkbridge {
 
-// The bridge's window: the loop page, the settings page, the activity log and the ink keys, the
-// tray icon and the busy notification. It never does job work itself: every command goes to the
-// loop thread through the handle, and what the loop reports comes back through the shell.
+// The bridge's window: the loop page with the state of the press, the settings page, the activity
+// log, the jobs of the last days and the ink keys, the tray icon and the busy notification. It
+// never does job work itself: every command goes to the loop thread through the handle, and what
+// the loop reports comes back through the shell.
 class MainWindow : public QWidget {
   Q_OBJECT
 
@@ -46,11 +50,19 @@ class MainWindow : public QWidget {
   void Accept(const SettingsValues& values);
   void RunDiagnostic(const DiagnosticCommand& command);
   void SaveFile();
+  // The loop ends once the transfer in progress is through: the one place the loop page is told.
+  void ShowStopping();
+  // Reads the jobs of the last days again (on the loop thread) and lists them.
+  void RefreshJobs();
+  // Shows the keys of a job kept in Logs in the key view.
+  void ShowJobKeys(const JobHistoryEntry& job);
 
   QTabWidget* tabs() const { return tabs_; }
   LoopPage* loopPage() const { return loopPage_; }
   SettingsPage* settingsPage() const { return settingsPage_; }
-  LogView* logView() const { return logView_; }
+  LogView* logView() const { return logPage_->view(); }
+  LogPage* logPage() const { return logPage_; }
+  JobsPage* jobsPage() const { return jobsPage_; }
   InkKeyView* keysView() const { return keysView_; }
   NotificationWindow* notification() const { return notification_; }
   TrayControl* tray() const { return tray_; }
@@ -71,6 +83,8 @@ class MainWindow : public QWidget {
   void acceptDone(bool accepted);
   void diagnosticDone(const QString& name, bool ok);
   void saveFileDone(bool ok);
+  void jobsShown();
+  void jobKeysShown(bool loaded);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -80,6 +94,9 @@ class MainWindow : public QWidget {
  private:
   void ShowState(const BridgeState& state);
   void SetRunning(bool running);
+  void ShowLoopLine();
+  void OnTransfer(const TransferReport& report);
+  void RefreshConsole();
   void ShowMessage(const QString& caption, const QString& text);
   void PollKeys();
 
@@ -89,7 +106,8 @@ class MainWindow : public QWidget {
   QTabWidget* tabs_;
   LoopPage* loopPage_;
   SettingsPage* settingsPage_;
-  LogView* logView_;
+  LogPage* logPage_;
+  JobsPage* jobsPage_;
   InkKeyView* keysView_;
   NotificationWindow* notification_;
   TrayControl* tray_;
@@ -97,6 +115,11 @@ class MainWindow : public QWidget {
   BridgeState state_;
   bool connected_ = false;
   bool running_ = false;
+  // What the loop line says besides running or stopped: why the loop stands, or that it stops
+  // after the transfer in progress.
+  QString stopReason_;
+  bool stopping_ = false;
+  bool transferInProgress_ = false;
   bool messageBoxes_ = true;
   int statesShown_ = 0;
   QString lastMessage_;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
 #include "app/Shell.h"
+#include "app/TransferReport.h"
+
+Q_DECLARE_METATYPE(inkbridge::TransferReport)
 
 namespace inkbridge {
 
@@ -14,7 +18,10 @@ class QtShell final : public QObject, public Shell {
   Q_OBJECT
 
  public:
-  explicit QtShell(QObject* parent = nullptr) : QObject(parent) {}
+  explicit QtShell(QObject* parent = nullptr) : QObject(parent) {
+    // The reports cross from the loop thread in the event queue, as a copy.
+    qRegisterMetaType<TransferReport>();
+  }
 
   void SetTitle(const std::string& title) override {
     emit titleChanged(QString::fromStdString(title));
@@ -27,6 +34,13 @@ class QtShell final : public QObject, public Shell {
   }
   void CloseNotification() override { emit notificationClosed(); }
   void SetLoopRunning(bool running) override { emit loopRunningChanged(running); }
+  void ReportTransfer(const TransferReport& report) override { emit transferReported(report); }
+  void ReportStartRefused(const std::string& reason) override {
+    emit startRefused(QString::fromStdString(reason));
+  }
+  void ReportWaiting(const std::string& what) override {
+    emit waitingChanged(QString::fromStdString(what));
+  }
 
  signals:
   void titleChanged(const QString& title);
@@ -34,6 +48,9 @@ class QtShell final : public QObject, public Shell {
   void notificationShown(const QString& text);
   void notificationClosed();
   void loopRunningChanged(bool running);
+  void transferReported(const TransferReport& report);
+  void startRefused(const QString& reason);
+  void waitingChanged(const QString& what);
 };
 
 }  // namespace inkbridge

@@ -1,19 +1,33 @@
 #include "gui/Screenshots.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QPixmap>
+#include <QTimer>
 
 #include "gui/MainWindow.h"
 
 namespace inkbridge {
 
+namespace {
+
+constexpr int kJobsWaitMs = 3000;
+
+}  // namespace
+
 bool SaveScreenshots(MainWindow& window, const QString& folder) {
   QDir().mkpath(folder);
-  const char* names[] = {"gui-loop.png", "gui-settings.png", "gui-log.png", "gui-keys.png"};
+  const char* names[] = {"gui-loop.png", "gui-settings.png", "gui-log.png", "gui-jobs.png",
+                         "gui-keys.png"};
   bool ok = true;
   const int current = window.tabs()->currentIndex();
-  for (int i = 0; i < window.tabs()->count() && i < 4; ++i) {
+  for (int i = 0; i < window.tabs()->count() && i < 5; ++i) {
+    // The jobs are read on the loop thread when their page is shown: the picture waits for them.
+    QEventLoop listed;
+    QObject::connect(&window, &MainWindow::jobsShown, &listed, &QEventLoop::quit);
+    QTimer::singleShot(kJobsWaitMs, &listed, &QEventLoop::quit);
     window.tabs()->setCurrentIndex(i);
+    if (window.tabs()->currentWidget() == window.jobsPage()) listed.exec();
     ok = window.grab().save(QDir(folder).filePath(names[i])) && ok;
   }
   window.tabs()->setCurrentIndex(current);

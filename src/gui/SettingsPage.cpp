@@ -64,7 +64,8 @@ SettingsPage::SettingsPage(QWidget* parent)
       units_(new QLabel(this)),
       keys_(new QLabel(this)),
       perfector_(new QLabel(this)),
-      accept_(new QPushButton(this)) {
+      accept_(new QPushButton(this)),
+      lockReason_(new QLabel(this)) {
   for (const std::string& name : SettingsValues::ScanSystemNames())
     scanSystem_->addItem(Text(name));
 
@@ -99,7 +100,10 @@ SettingsPage::SettingsPage(QWidget* parent)
   press->addStretch(1);
   press->addWidget(accept_);
 
+  lockReason_->setStyleSheet("color: #9a6700; font-weight: bold");
+  lockReason_->hide();
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(lockReason_);
   layout->addLayout(grid);
   layout->addStretch(1);
   layout->addLayout(press);
@@ -161,7 +165,9 @@ void SettingsPage::ApplyTexts(const LanguageTable& languages) {
   pickerTitle_ = Text(languages.Lookup("MSG_2"));
 }
 
-void SettingsPage::SetEditable(bool editable) {
+void SettingsPage::SetEditable(bool editable, const QString& why) {
+  lockReason_->setText(why);
+  lockReason_->setVisible(!editable && !why.isEmpty());
   for (QWidget* w :
        std::initializer_list<QWidget*>{system_, language_, scanSystem_, com1_, com2_, accept_}) {
     w->setEnabled(editable);

@@ -23,7 +23,8 @@ class SettingsPage : public QWidget {
 
   void Fill(const BridgeState& state);
   void ApplyTexts(const LanguageTable& languages);
-  void SetEditable(bool editable);
+  // why: shown above the fields while they are locked, so the operator knows what to do.
+  void SetEditable(bool editable, const QString& why = QString());
 
   // The values on the page; false with the reason when one cannot be taken.
   bool Collect(SettingsValues& values, QString& problem) const;
@@ -34,6 +35,7 @@ class SettingsPage : public QWidget {
   QLineEdit* com1Edit() const { return com1_; }
   QLineEdit* com2Edit() const { return com2_; }
   QPushButton* acceptButton() const { return accept_; }
+  QLabel* lockReason() const { return lockReason_; }
   // The folder fields in the order of SettingsPage::FolderKeys.
   QLineEdit* folderEdit(int index) const { return folders_[static_cast<std::size_t>(index)].edit; }
   QLabel* folderLabel(int index) const { return folders_[static_cast<std::size_t>(index)].label; }
@@ -76,6 +78,7 @@ class SettingsPage : public QWidget {
   QLabel* keys_;
   QLabel* perfector_;
   QPushButton* accept_;
+  QLabel* lockReason_;
   QString pickerTitle_;
   AppFolders appFolders_;
 };

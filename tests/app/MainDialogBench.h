@@ -92,6 +92,7 @@ class FakeDriver final : public ConsoleDriver {
   void PollConsole() override { ++polls; }
   void SendKeepAlive() override { keepAliveTimes.push_back(dialogClock->NowMs()); }
   std::string RestartRequest() const override { return restart; }
+  int UnitsWritten() const override { return writeResult == 0 ? unitsWritten : 0; }
   std::string ErrorText() const override { return "console said no"; }
 
   const LoopConfig& config_;
@@ -100,6 +101,7 @@ class FakeDriver final : public ConsoleDriver {
   // While set, a job file is being written: nothing to take yet, look again after this long.
   std::int64_t stillWritingMs = 0;
   int writeResult = 0;
+  int unitsWritten = 0;  // what a successful write brought to the console
   bool readResult = true;
   bool readBackResult = true;   // false: the template of the read-back file is unusable
   std::string templateProblem;  // what CheckTemplate finds; empty: nothing

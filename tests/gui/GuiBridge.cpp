@@ -38,7 +38,7 @@ GuiBridge::~GuiBridge() {
   Stop();
 }
 
-bool GuiBridge::Start() {
+bool GuiBridge::Launch() {
   LoopAppOptions options;
   options.applicationFolder = folder_.path().toStdString();
   options.family = "man";
@@ -57,8 +57,11 @@ bool GuiBridge::Start() {
     RunBridge(options, frontEnd);
   });
   window_->show();
-  return QTest::qWaitFor([this] { return window_->running() && window_->statesShown() > 0; },
-                         10000);
+  return QTest::qWaitFor([this] { return window_->statesShown() > 0; }, 10000);
+}
+
+bool GuiBridge::Start() {
+  return Launch() && QTest::qWaitFor([this] { return window_->running(); }, 10000);
 }
 
 bool GuiBridge::StopLoop() {
@@ -84,6 +87,16 @@ bool GuiBridge::EditIni(const std::string& from, const std::string& to) {
   if (at == std::string::npos) return false;
   ini.replace(at, from.size(), to);
   return FileSystem::Current().WriteBytes(Path("CVLoopMAN.ini"), ini);
+}
+
+bool GuiBridge::Drop(const std::string& relative, const std::string& text) {
+  const std::string aside = Path(relative + ".part");
+  return FileSystem::Current().WriteBytes(aside, text) &&
+         FileSystem::Current().ReplaceFile(aside, Path(relative));
+}
+
+std::string GuiBridge::DemoPreset() {
+  return SourceFile("demo/preset.xml");
 }
 
 std::string GuiBridge::IniText() const {

@@ -18,7 +18,9 @@ class GuiBridge {
   GuiBridge();
   ~GuiBridge();
 
-  // Starts the loop thread; true once the window is attached and shows the loop running.
+  // Starts the loop thread; true once the window is attached and shows the bridge's state.
+  bool Launch();
+  // Launch, and true once the window shows the loop running.
   bool Start();
   void Stop();
   // Stops the loop with the window's Stop button; true once the page shows the settings in force.
@@ -28,6 +30,11 @@ class GuiBridge {
   // Changes the installation's INI file before Start (the first "from" becomes "to").
   bool EditIni(const std::string& from, const std::string& to);
   std::string IniText() const;
+  // Puts a file in place as the suite does: written aside, then renamed, so it is never seen half
+  // written.
+  bool Drop(const std::string& relative, const std::string& text);
+  // The demo preset as the suite drops it.
+  static std::string DemoPreset();
   MainWindow& window() { return *window_; }
 
  private:
