@@ -24,15 +24,28 @@ BridgeSession::~BridgeSession() {
 
 void BridgeSession::Open() {
   if (bridge_) return;
-  bridge_ = std::make_unique<Bridge>(app_, shell_, loop_, clock_);
-  bridge_->SetKeyMonitor(&keys_);
+  auto bridge = std::make_unique<Bridge>(app_, shell_, loop_, clock_);
+  bridge->SetKeyMonitor(&keys_);
+  {
+    std::lock_guard lock(bridgeMutex_);
+    bridge_ = std::move(bridge);
+  }
   bridge_->Open();
 }
 
 void BridgeSession::Close() {
   if (!bridge_) return;
   bridge_->Close();
-  bridge_.reset();
+  std::unique_ptr<Bridge> closed;
+  {
+    std::lock_guard lock(bridgeMutex_);
+    closed = std::move(bridge_);
+  }
+}
+
+bool BridgeSession::AnnounceStop() {
+  std::lock_guard lock(bridgeMutex_);
+  return bridge_ && bridge_->dialog().AnnounceStop();
 }
 
 bool BridgeSession::Accept(const SettingsValues& values, std::string& reason) {

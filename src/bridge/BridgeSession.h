@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/AppFolders.h"
@@ -32,6 +33,9 @@ class BridgeSession {
   LoopApp& app() { return app_; }
   Bridge& bridge() { return *bridge_; }
   MainDialog& dialog() { return bridge_->dialog(); }
+  // From any thread, as MainDialog::AnnounceStop: says at once that the loop stops after the
+  // transfer in progress. False when no transfer runs or no bridge is open.
+  bool AnnounceStop();
   const InkKeyMonitor& keys() const { return keys_; }
   AppFolders folders() const { return AppFolders::Of(app_); }
 
@@ -47,6 +51,8 @@ class BridgeSession {
   MessageLoop& loop_;
   Clock& clock_;
   InkKeyMonitor keys_;
+  // Guards bridge_ against AnnounceStop from another thread while Open or Close replaces it.
+  std::mutex bridgeMutex_;
   std::unique_ptr<Bridge> bridge_;
 };
 

@@ -23,6 +23,11 @@ bool LoopHandle::Post(std::function<void(BridgeSession&)> work) {
   return loop_->PostTask([session, work = std::move(work)] { work(*session); });
 }
 
+bool LoopHandle::AnnounceStop() {
+  std::lock_guard lock(mutex_);
+  return session_ != nullptr && session_->AnnounceStop();
+}
+
 void LoopHandle::Quit() {
   std::lock_guard lock(mutex_);
   quit_ = true;

@@ -20,6 +20,9 @@ class LoopHandle {
 
   // Queues work for the loop thread; false when no bridge runs.
   bool Post(std::function<void(BridgeSession&)> work);
+  // Says at once, from the window's thread, that the loop stops after the transfer in progress
+  // (the loop thread is in that transfer); false when none runs.
+  bool AnnounceStop();
   // Ends the loop; a bridge that attaches later ends at once.
   void Quit();
   bool attached() const;

@@ -60,6 +60,7 @@ MainWindow::MainWindow(QtShell& shell, LoopHandle& handle, LanguageTable& langua
     // The link opens with the loop and closes with it.
     RefreshConsole();
   });
+  connect(&shell_, &QtShell::loopStopping, this, &MainWindow::ShowStopping);
   connect(&shell_, &QtShell::transferReported, this, &MainWindow::OnTransfer);
   connect(&shell_, &QtShell::startRefused, this, [this](const QString& reason) {
     stopReason_ = reason;
@@ -176,7 +177,6 @@ void MainWindow::ShowStopping() {
 }
 
 void MainWindow::OnTransfer(const TransferReport& report) {
-  transferInProgress_ = report.inProgress;
   loopPage_->panel()->ShowTransfer(report);
   if (report.inProgress) return;
   RefreshConsole();
@@ -235,8 +235,9 @@ void MainWindow::StartLoop() {
 
 void MainWindow::StopLoop() {
   stopReason_ = "by the operator";
-  // The loop thread is in the transfer: Stop is taken once it is through.
-  if (transferInProgress_) ShowStopping();
+  // The loop thread may be in a transfer, which it finishes before it takes the Stop: the bridge
+  // says so at once (activity log and loopStopping), from this thread.
+  handle_.AnnounceStop();
   handle_.Post([](BridgeSession& session) { session.dialog().Stop(); });
   // The page shows the settings in force now: the suite may have changed them meanwhile.
   Refresh();

@@ -119,7 +119,6 @@ class MainWindow : public QWidget {
   // after the transfer in progress.
   QString stopReason_;
   bool stopping_ = false;
-  bool transferInProgress_ = false;
   bool messageBoxes_ = true;
   int statesShown_ = 0;
   QString lastMessage_;

@@ -34,6 +34,7 @@ class QtShell final : public QObject, public Shell {
   }
   void CloseNotification() override { emit notificationClosed(); }
   void SetLoopRunning(bool running) override { emit loopRunningChanged(running); }
+  void SetLoopStopping(const std::string& /*text*/) override { emit loopStopping(); }
   void ReportTransfer(const TransferReport& report) override { emit transferReported(report); }
   void ReportStartRefused(const std::string& reason) override {
     emit startRefused(QString::fromStdString(reason));
@@ -48,6 +49,7 @@ class QtShell final : public QObject, public Shell {
   void notificationShown(const QString& text);
   void notificationClosed();
   void loopRunningChanged(bool running);
+  void loopStopping();
   void transferReported(const TransferReport& report);
   void startRefused(const QString& reason);
   void waitingChanged(const QString& what);

@@ -50,9 +50,16 @@ std::string KilledDuringATransfer(int delayMs) {
   const std::string ini = FileSystem::Current().ReadBytes(demo.Path("CVLoopMAN.ini")).value_or("");
 
   test::BridgeProcess bridge;
-  if (!bridge.Start(demo.folder(), {"run"}, test::SuiteEnvironment(demo))) return "no start";
+  const std::string errors = dir / "stderr.txt";
+  if (!bridge.Start(demo.folder(), {"run"}, test::SuiteEnvironment(demo), errors)) {
+    return "no start";
+  }
   if (!test::LogHasWithin(demo.Path("Logs"), "Start LOOP application:", 20)) {
-    return "the loop did not start";
+    std::string logs;
+    for (const std::string& text : test::LogTexts(demo.Path("Logs"))) logs += text + "\n";
+    return "the loop did not start (" + std::string(bridge.Running() ? "running" : "ended") +
+           "); stderr: " + FileSystem::Current().ReadBytes(errors).value_or("") + "; log:\n" +
+           logs;
   }
   const std::string job = demo.PresetFolder() + "/job.xml";
   test::Drop(job, preset);

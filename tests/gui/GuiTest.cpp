@@ -545,8 +545,9 @@ class GuiTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(
         LineHas(page->panel()->transferLine(), "long.xml (preset)  in progress"), kWaitMs);
     QTest::mouseClick(page->stopButton(), Qt::LeftButton);
-    QCOMPARE(page->loopLine()->text(),
-             QString("Loop running: stopping after the transfer in progress"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->loopLine()->text(),
+                              QString("Loop running: stopping after the transfer in progress"),
+                              kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 60000);
     QCOMPARE(page->loopLine()->text(), QString("Loop stopped: by the operator"));
     // The transfer went to its end before the loop stopped.
