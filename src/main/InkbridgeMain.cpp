@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   inkbridge::AddSimVerb(app, exitCode);
   inkbridge::AddDetectVerb(app, exitCode);
   inkbridge::AddNetmapVerb(app, exitCode);
+  inkbridge::AddInitVerb(app, exitCode);
 
   CLI11_PARSE(app, argc, argv);
   return exitCode;
