@@ -45,18 +45,21 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_COMPONENTS_ALL ${INKBRIDGE_PACKAGES})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The programs without their debugging information, a tenth of the size.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${INKBRIDGE_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_BRIDGE_PACKAGE_NAME inkbridge)
 set(CPACK_DEBIAN_GUI_PACKAGE_NAME inkbridge-gui)
 set(CPACK_DEBIAN_GUI_PACKAGE_SECTION x11)
-set(CPACK_COMPONENT_BRIDGE_DESCRIPTION
+# One text each: the first line is the summary, the rest the long description.
+string(CONCAT CPACK_COMPONENT_BRIDGE_DESCRIPTION
     "ink-key bridge between a colour-measurement suite and a press console\n"
     "Takes the ink-key jobs a colour-measurement suite drops into its exchange folders and writes\n"
     "them to the press console (MAN, KBA, Komori and Shinohara consoles over serial lines,\n"
     "ARCNET or TCP), reads the keys back when the suite asks and reports every outcome.\n"
     "Holds the command line, the shipped data and the inkbridge@.service unit.")
-set(CPACK_COMPONENT_GUI_DESCRIPTION
+string(CONCAT CPACK_COMPONENT_GUI_DESCRIPTION
     "ink-key bridge in a window\n"
     "The inkbridge bridge inside a Qt 6 window: loop page, settings page, activity log, ink-key\n"
     "view and tray icon.")

@@ -18,7 +18,7 @@ using test::TempFolder;
 
 const std::string kGui = std::string(INKBRIDGE_BIN_DIR) + "/inkbridge-gui";
 
-struct Run {
+struct Ran {
   int exitCode = -1;
   std::string out;
   std::string err;
@@ -26,9 +26,9 @@ struct Run {
 };
 
 // Runs inkbridge-gui with the arguments and no display of any kind; waits for it to end.
-Run GuiWithoutDisplay(const TempFolder& dir, const std::string& arguments,
+Ran GuiWithoutDisplay(const TempFolder& dir, const std::string& arguments,
                       const std::string& platform = "") {
-  Run run;
+  Ran run;
   const std::string err = dir / "stderr.txt";
   const std::string environment =
       "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
@@ -37,8 +37,7 @@ Run GuiWithoutDisplay(const TempFolder& dir, const std::string& arguments,
   run.out = Output("cd '" + dir.path() + "' && " + environment + "'" + kGui + "' " + arguments +
                        " 2>'" + err + "'",
                    run.exitCode);
-  run.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.err = FileSystem::Current().ReadBytes(err).value_or("");
   return run;
 }
@@ -53,7 +52,7 @@ class GuiNoDisplayTest : public ::testing::Test {
 
 TEST_F(GuiNoDisplayTest, SaysSoAtOnceWithAnExitStatusOfItsOwn) {
   for (const std::string platform : {"", "xcb", "wayland"}) {
-    Run run = GuiWithoutDisplay(dir_, "--family man", platform);
+    Ran run = GuiWithoutDisplay(dir_, "--family man", platform);
     EXPECT_EQ(run.exitCode, 3) << platform << ": " << run.err;
     EXPECT_NE(run.err.find("inkbridge-gui: no display"), std::string::npos) << run.err;
     // Qt's own way is a wait of its own and then an abort; this one is immediate.
@@ -65,17 +64,17 @@ TEST_F(GuiNoDisplayTest, SaysSoAtOnceWithAnExitStatusOfItsOwn) {
 }
 
 TEST_F(GuiNoDisplayTest, VersionAndHelpNeedNoDisplay) {
-  Run version = GuiWithoutDisplay(dir_, "--version");
+  Ran version = GuiWithoutDisplay(dir_, "--version");
   EXPECT_EQ(version.exitCode, 0) << version.err;
   EXPECT_EQ(version.out, std::string("inkbridge-gui ") + kVersionText + "\n");
 
-  Run help = GuiWithoutDisplay(dir_, "--help");
+  Ran help = GuiWithoutDisplay(dir_, "--help");
   EXPECT_EQ(help.exitCode, 0) << help.err;
   EXPECT_NE(help.out.find("--family <F>"), std::string::npos) << help.out;
   EXPECT_EQ(help.err.find("no display"), std::string::npos) << help.err;
 
   // A usage error is said as such, not as a missing display.
-  Run wrong = GuiWithoutDisplay(dir_, "--no-such-option");
+  Ran wrong = GuiWithoutDisplay(dir_, "--no-such-option");
   EXPECT_NE(wrong.exitCode, 0);
   EXPECT_NE(wrong.err.find("no-such-option"), std::string::npos) << wrong.err;
 }

@@ -22,14 +22,14 @@ using test::Output;
 using test::TempFolder;
 
 // Runs a command line in folder; stdout and stderr apart.
-struct Run {
+struct Ran {
   int exitCode = -1;
   std::string out;
   std::string err;
 };
 
-Run Inkbridge(const TempFolder& dir, const std::string& folder, const std::string& arguments) {
-  Run run;
+Ran Inkbridge(const TempFolder& dir, const std::string& folder, const std::string& arguments) {
+  Ran run;
   const std::string err = dir / "stderr.txt";
   run.out = Output("cd '" + folder + "' && '" + kProgram + "' " + arguments + " 2>'" + err + "'",
                    run.exitCode);
@@ -54,7 +54,7 @@ TEST_P(InitVerbTest, MakesAFolderWhoseIniReadsBackAtTheDefaults) {
   const InstallationFamily family(GetParam());
   TempFolder dir;
   const std::string folder = dir / "srv/press1";
-  Run init = Inkbridge(dir, dir.path(),
+  Ran init = Inkbridge(dir, dir.path(),
                        std::string("init --family ") + family.OptionName() + " --folder " + folder);
   ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
   EXPECT_NE(init.out.find("made " + folder), std::string::npos) << init.out;
@@ -75,8 +75,8 @@ TEST_P(InitVerbTest, MakesAFolderWhoseIniReadsBackAtTheDefaults) {
   LoopConfig made;
   made.LoadIni(iniPath);
   LoopConfig defaults;
-  defaults.LoadIni(IniFile::FromText(
-      iniPath, "[GENERAL]\r\nSystem=" + family.Systems().front() + "\r\n"));
+  defaults.LoadIni(
+      IniFile::FromText(iniPath, "[GENERAL]\r\nSystem=" + family.Systems().front() + "\r\n"));
   EXPECT_EQ(made.GetSystem(), family.Systems().front());
   for (const auto& field : LoopConfigFields::All()) {
     EXPECT_EQ(LoopConfigFields::Format(field, made.values()),
@@ -99,7 +99,7 @@ TEST_P(InitVerbTest, MakesAFolderWhoseIniReadsBackAtTheDefaults) {
   EXPECT_GT(keys, 25) << text;
 
   // The command line reads it as the bridge would, without a word against it.
-  Run config = Inkbridge(dir, folder, "config");
+  Ran config = Inkbridge(dir, folder, "config");
   EXPECT_EQ(config.exitCode, 0) << config.out << config.err;
   EXPECT_EQ(config.err, "");
   EXPECT_NE(config.out.find(std::string("Installation family   ") + family.OptionName()),
@@ -119,7 +119,7 @@ TEST_P(InitVerbTest, ASecondInitIsRefusedAndChangesNothing) {
   const auto before = Snapshot(folder);
   // Any family's INI file marks an installation, whatever family the second init names.
   for (const char* other : {"man", "shinohara"}) {
-    Run again = Inkbridge(dir, folder, std::string("init --family ") + other);
+    Ran again = Inkbridge(dir, folder, std::string("init --family ") + other);
     EXPECT_EQ(again.exitCode, 2) << again.out;
     EXPECT_NE(again.err.find(family.IniFileName()), std::string::npos) << again.err;
     EXPECT_EQ(again.out, "");
@@ -127,14 +127,11 @@ TEST_P(InitVerbTest, ASecondInitIsRefusedAndChangesNothing) {
   EXPECT_EQ(Snapshot(folder), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachFamily, InitVerbTest,
-                         ::testing::Values(InstallationFamily::Kind::Man,
-                                           InstallationFamily::Kind::KbaNetwork,
-                                           InstallationFamily::Kind::Komori,
-                                           InstallationFamily::Kind::Shinohara),
-                         [](const auto& info) {
-                           return std::string(InstallationFamily(info.param).OptionName());
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachFamily, InitVerbTest,
+    ::testing::Values(InstallationFamily::Kind::Man, InstallationFamily::Kind::KbaNetwork,
+                      InstallationFamily::Kind::Komori, InstallationFamily::Kind::Shinohara),
+    [](const auto& p) { return std::string(InstallationFamily(p.param).OptionName()); });
 
 TEST(InitVerbRunTest, TheBridgeRunsInTheFolderInDemoMode) {
   // The default exchange folders lie beside the application folder (..\press1\xml\...) and two
@@ -145,6 +142,8 @@ TEST(InitVerbRunTest, TheBridgeRunsInTheFolderInDemoMode) {
   IniFile ini(folder + "/CVLoopMAN.ini");
   ASSERT_TRUE(ini.WriteString("GENERAL", "DemoMode", "1"));
   ASSERT_TRUE(ini.WriteString("GENERAL", "AvailableLogs", "1"));
+  // Presets are off until the installation says otherwise.
+  ASSERT_TRUE(ini.WriteString("GENERAL", "PresetActive", "1"));
   for (const char* exchange : {"xml/preset", "xml/keyin", "xml/keyout", "xmldensity/tmp"}) {
     ASSERT_TRUE(FileSystem::Current().CreateFolders(FileSystem::Join(folder, exchange)));
   }

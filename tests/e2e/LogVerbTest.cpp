@@ -120,12 +120,9 @@ TEST_F(LogVerbTest, AllShowsTheDatedCopiesOldestFirstThenTheLog) {
 
   auto copies = FileSystem::Current().List(dir_ / "Logs", "2025*_logLOOP.html");
   ASSERT_EQ(copies.size(), 2u);
-  const std::vector<std::string> order = {"==> Logs/" + copies[0].name + " <==",
-                                          "first session",
-                                          "==> Logs/" + copies[1].name + " <==",
-                                          "second session",
-                                          "==> Logs/logLOOP.html <==",
-                                          "third session"};
+  const std::vector<std::string> order = {"==> Logs/" + copies[0].name + " <==", "first session",
+                                          "==> Logs/" + copies[1].name + " <==", "second session",
+                                          "==> Logs/logLOOP.html <==",           "third session"};
   ProgramRun run = RunInkbridge(dir_.path(), "log --all");
   EXPECT_EQ(run.exitCode, 0);
   std::size_t at = 0;

@@ -4,7 +4,7 @@
 # Arguments: the build folder. Exit 77 (skipped) only when systemd-analyze is missing, after every
 # other check passed.
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/inkbridge-install-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 failures=0
