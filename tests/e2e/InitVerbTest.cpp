@@ -41,8 +41,10 @@ Ran Inkbridge(const TempFolder& dir, const std::string& folder, const std::strin
 std::vector<std::pair<std::string, std::string>> Snapshot(const std::string& folder) {
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    files.emplace_back(entry.path().string(),
-                       FileSystem::Current().ReadBytes(entry.path().string()).value_or("<dir>"));
+    const std::string path = entry.path().string();
+    files.emplace_back(path, entry.is_directory()
+                                 ? "<folder>"
+                                 : FileSystem::Current().ReadBytes(path).value_or("<unreadable>"));
   }
   std::sort(files.begin(), files.end());
   return files;
