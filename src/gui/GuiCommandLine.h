@@ -9,8 +9,9 @@ namespace inkbridge {
 // and the lack of a display, which Qt would otherwise meet by waiting and then aborting.
 class GuiCommandLine {
  public:
-  // The exit status when there is no display to show the window on.
-  static constexpr int kNoDisplay = 3;
+  // The exit status when there is no display to show the window on, clear of the statuses the
+  // bridge itself ends with, which the window passes on.
+  static constexpr int kNoDisplay = 4;
 
   GuiCommandLine();
 

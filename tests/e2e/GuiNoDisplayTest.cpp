@@ -53,7 +53,7 @@ class GuiNoDisplayTest : public ::testing::Test {
 TEST_F(GuiNoDisplayTest, SaysSoAtOnceWithAnExitStatusOfItsOwn) {
   for (const std::string platform : {"", "xcb", "wayland"}) {
     Ran run = GuiWithoutDisplay(dir_, "--family man", platform);
-    EXPECT_EQ(run.exitCode, 3) << platform << ": " << run.err;
+    EXPECT_EQ(run.exitCode, 4) << platform << ": " << run.err;
     EXPECT_NE(run.err.find("inkbridge-gui: no display"), std::string::npos) << run.err;
     // Qt's own way is a wait of its own and then an abort; this one is immediate.
     EXPECT_LT(run.seconds, 5.0) << platform;
