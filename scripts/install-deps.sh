@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages inkbridge needs to build, test and benchmark, when they are missing.
+# dpkg-dev and file let cpack find the packages' library dependencies; systemd brings
+# systemd-analyze, which checks the service unit.
 set -euo pipefail
 
 packages=(
@@ -8,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev libpugixml-dev libtinyxml2-dev
   qt6-base-dev libgl-dev fonts-dejavu-core
+  dpkg-dev file systemd
 )
 
 missing=()

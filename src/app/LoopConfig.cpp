@@ -95,13 +95,13 @@ bool LoopConfig::Save() const {
   return SaveTo(iniPath_);
 }
 
-bool LoopConfig::SaveTo(std::string_view iniPath) const {
+bool LoopConfig::SaveTo(std::string_view iniPath, bool withNotes) const {
   if (iniPath.empty()) return false;
   IniFile ini = IniFile::Empty(std::string(iniPath));
   for (const auto& entry : LoopConfigFields::SaveOrder()) {
     if (entry.when && !entry.when(values_)) continue;
     const LoopConfigField* field = LoopConfigFields::Find(entry.key);
-    if (field == nullptr ||
+    if (field == nullptr || (withNotes && field->what && !ini.AddComment(kSection, field->what)) ||
         !ini.SetString(kSection, field->key, LoopConfigFields::Format(*field, values_))) {
       return false;
     }

@@ -52,7 +52,8 @@ class LoopConfig {
   // Writes the INI file anew (replacing the old one in one step) with the keys of the system in
   // force. False when it could not be written.
   bool Save() const;
-  bool SaveTo(std::string_view iniPath) const;
+  // withNotes: a comment line before each key says what it is, for the file of a new installation.
+  bool SaveTo(std::string_view iniPath, bool withNotes = false) const;
 
   const std::string& iniPath() const { return iniPath_; }
   IniFileKind iniFileKind() const { return fileKind_; }

@@ -57,6 +57,8 @@ struct LoopConfigField {
   // The consoles the key matters to (nullptr: every console). A save writes the key at least for
   // these, so that a saved configuration drives the press as the one it was loaded from.
   bool (*usedWhen)(const LoopConfigValues&) = nullptr;
+  // What the key is, in a line: the comment a new installation's INI file gives it.
+  const char* what = nullptr;
 };
 
 // The keys in the order they are read, and the order and conditions in which they are saved.

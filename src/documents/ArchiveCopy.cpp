@@ -32,6 +32,23 @@ std::string ArchiveName(const BrokenDownTime& t, std::string_view baseName) {
   return std::string(prefix) + std::string(baseName);
 }
 
+std::vector<std::string> ArchivedCopies(std::string_view folder, std::string_view baseName) {
+  // "%Y%m%d_%H%M%S_" as a shape; the listing comes sorted by name, which is the order of the times.
+  constexpr std::string_view kDatedPrefix = "########_######_";
+  std::vector<std::string> copies;
+  for (const auto& entry : FileSystem::Current().List(folder, "*_" + std::string(baseName))) {
+    const std::string& name = entry.name;
+    if (entry.isDirectory || name.size() != kDatedPrefix.size() + baseName.size()) continue;
+    bool dated = true;
+    for (std::size_t i = 0; i < kDatedPrefix.size(); ++i) {
+      const bool digit = name[i] >= '0' && name[i] <= '9';
+      dated = dated && (kDatedPrefix[i] == '#' ? digit : name[i] == '_');
+    }
+    if (dated) copies.push_back(FileSystem::Join(folder, name));
+  }
+  return copies;
+}
+
 void PruneArchive(std::string_view folder, Clock& clock) {
   const BrokenDownTime limit = clock.LocalAt(clock.NowMs() - kTenDaysMs);
   const long limitDate = limit.year * 10000L + limit.month * 100L + limit.day;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Clock.h"
 
@@ -24,6 +25,9 @@ bool ArchiveAppend(std::string_view folder, std::string_view baseName, std::stri
 
 // The name a copy made at the given local time gets.
 std::string ArchiveName(const BrokenDownTime& local, std::string_view baseName);
+
+// The paths of the dated copies of baseName in folder, oldest first.
+std::vector<std::string> ArchivedCopies(std::string_view folder, std::string_view baseName);
 
 // Deletes the dated copies in folder whose date (the first eight characters, all digits) lies
 // before the date ten days before now.

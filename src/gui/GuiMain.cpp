@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "app/InstallationFamily.h"
-#include "app/Version.h"
 #include "bridge/RunBridge.h"
+#include "gui/GuiCommandLine.h"
 #include "gui/LoopHandle.h"
 #include "gui/MainWindow.h"
 #include "gui/QtShell.h"
@@ -24,6 +24,17 @@ std::atomic<bool> applicationUp{false};
 
 int main(int argc, char** argv) {
   using namespace inkbridge;
+  // Help and version need no window, and without a display Qt would wait and then abort: both are
+  // answered before a window is tried.
+  if (GuiCommandLine::AsksForHelpOrVersion(argc, argv) ||
+      !GuiCommandLine::DisplayAvailable(argc, argv)) {
+    QCoreApplication application(argc, argv);
+    GuiCommandLine commandLine;
+    commandLine.parser.process(application);  // ends the program after help or version
+    std::fprintf(stderr, "%s\n", GuiCommandLine::NoDisplayText());
+    return GuiCommandLine::kNoDisplay;
+  }
+
   // Before Qt starts threads of its own, so every thread leaves SIGINT and SIGTERM to the waiter,
   // which closes the window as the operator would.
   TerminationSignals terminationSignals;
@@ -33,25 +44,13 @@ int main(int argc, char** argv) {
   });
 
   QApplication application(argc, argv);
-  QApplication::setApplicationName("inkbridge-gui");
-  QApplication::setApplicationVersion(kVersionText);
   QApplication::setQuitOnLastWindowClosed(false);
 
-  QCommandLineParser parser;
-  parser.setApplicationDescription(
-      "The inkbridge bridge in a window, run in the current folder (the application folder).");
-  parser.addHelpOption();
-  parser.addVersionOption();
-  QCommandLineOption family(
-      "family",
-      "The installation family (man, kba, komori, shinohara); default: the INI file present.", "F");
-  QCommandLineOption screenshot("screenshot", "Save pictures of the pages into DIR and quit.",
-                                "DIR");
-  screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
-  QCommandLineOption screenshotAfter("screenshot-after", "Wait MS before the pictures.", "MS",
-                                     "5000");
-  screenshotAfter.setFlags(QCommandLineOption::HiddenFromHelp);
-  parser.addOptions({family, screenshot, screenshotAfter});
+  GuiCommandLine commandLine;
+  QCommandLineParser& parser = commandLine.parser;
+  const QCommandLineOption& family = commandLine.family;
+  const QCommandLineOption& screenshot = commandLine.screenshot;
+  const QCommandLineOption& screenshotAfter = commandLine.screenshotAfter;
   parser.process(application);
 
   LoopAppOptions options;

@@ -3,8 +3,9 @@
 
 namespace inkbridge {
 
-void AddFamilyOption(CLI::App& verb, std::string& family) {
-  verb.add_option("--family", family,
+CLI::Option* AddFamilyOption(CLI::App& verb, std::string& family) {
+  return verb
+      .add_option("--family", family,
                   "Installation family (man, kba, komori, shinohara); without it the family INI "
                   "file in the application folder decides, MAN when there is none")
       ->check(CLI::IsMember(InstallationFamily::OptionNames(), CLI::ignore_case));

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   inkbridge::AddSimVerb(app, exitCode);
   inkbridge::AddDetectVerb(app, exitCode);
   inkbridge::AddNetmapVerb(app, exitCode);
+  inkbridge::AddInitVerb(app, exitCode);
 
   if (auto ended = inkbridge::ParseCommandLine(app, argc, argv)) return *ended;
   return exitCode;

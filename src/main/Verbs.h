@@ -14,8 +14,9 @@ namespace inkbridge {
 void AddConfigVerb(CLI::App& app, int& exitCode);
 
 // The --family option of the verbs that start from an application folder (man, kba, komori,
-// shinohara); without it the family INI file present in the folder decides.
-void AddFamilyOption(CLI::App& verb, std::string& family);
+// shinohara); without it the family INI file present in the folder decides. Returned, so a verb
+// can require it.
+CLI::Option* AddFamilyOption(CLI::App& verb, std::string& family);
 
 // inkbridge log [FILE] [--html] [--follow]: the scrambled activity log as plain text or HTML.
 void AddLogVerb(CLI::App& app, int& exitCode);
@@ -57,5 +58,8 @@ void AddSimTouchscreenVerb(CLI::App& sim, int& exitCode);
 void AddSimWeb95Verb(CLI::App& sim, int& exitCode);
 // inkbridge sim web90 --console PATH --press PATH [faults]: a System 90 console and its press.
 void AddSimWeb90Verb(CLI::App& sim, int& exitCode);
+
+// inkbridge init --family F [--folder DIR]: a new application folder for a press of family F.
+void AddInitVerb(CLI::App& app, int& exitCode);
 
 }  // namespace inkbridge

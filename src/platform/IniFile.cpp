@@ -164,17 +164,30 @@ bool IniFile::SetString(std::string_view section, std::string_view key, std::str
     lines_[*where.keyLine] = name + "=" + std::string(value);
     return true;
   }
-  std::string line = std::string(key) + "=" + std::string(value);
+  AppendToSection(section, where, std::string(key) + "=" + std::string(value));
+  return true;
+}
+
+bool IniFile::AddComment(std::string_view section, std::string_view text) {
+  section = Trim(section);
+  if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos ||
+      HasLineBreak(text)) {
+    return false;
+  }
+  AppendToSection(section, Find(section, {}), "; " + std::string(text));
+  return true;
+}
+
+void IniFile::AppendToSection(std::string_view section, const Locator& where, std::string line) {
   if (!where.sectionLine) {
     lines_.push_back("[" + std::string(section) + "]");
     lines_.push_back(std::move(line));
-    return true;
+    return;
   }
   // After the section's last non-blank line, so blank lines between sections stay where they are.
   std::size_t at = where.sectionEnd;
   while (at > *where.sectionLine + 1 && Trim(lines_[at - 1]).empty()) --at;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
-  return true;
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

@@ -47,6 +47,10 @@ class IniFile {
   // As WriteString, without writing the file; Flush writes it.
   bool SetString(std::string_view section, std::string_view key, std::string_view value);
   bool Flush() const;
+  // Adds the comment line "; text" at the end of section (made when missing), where the next key
+  // written to it would go, so a file written key by key can say what each key is. False for a
+  // section that cannot be written or a text with a line break.
+  bool AddComment(std::string_view section, std::string_view text);
 
   // The text the file would hold.
   std::string Text() const;
@@ -64,6 +68,8 @@ class IniFile {
   IniFile(std::string path, bool read);
   void Parse(std::string_view text);
   Locator Find(std::string_view section, std::string_view key) const;
+  // Adds line after the last non-blank line of the section where locates it, or as a new section.
+  void AppendToSection(std::string_view section, const Locator& where, std::string line);
   std::optional<std::string> RawValue(std::string_view section, std::string_view key) const;
 
   std::string path_;

@@ -122,5 +122,22 @@ TEST(ArchiveCopyTest, PruningDeletesOnlyDatedCopiesOlderThanTenDays) {
   EXPECT_TRUE(FileSystem::Current().IsDirectory(dir / "20200101_folder"));
 }
 
+TEST(ArchiveCopyTest, ArchivedCopiesListsTheDatedCopiesOfOneFileOldestFirst) {
+  TempFolder dir;
+  const char* copies[] = {"20260315_140509_logLOOP.html", "20251231_235959_logLOOP.html",
+                          "20260315_140510_logLOOP.html"};
+  const char* others[] = {"logLOOP.html",
+                          "20260315_140509_cfg.cfg",
+                          "old_logLOOP.html",
+                          "2026031_140509_logLOOP.html",
+                          "20260315-140509_logLOOP.html",
+                          "20260315_140509_xlogLOOP.html"};
+  for (const char* name : copies) ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / name, "c"));
+  for (const char* name : others) ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / name, "o"));
+  EXPECT_EQ(ArchivedCopies(dir.path(), "logLOOP.html"),
+            (std::vector<std::string>{dir / copies[1], dir / copies[0], dir / copies[2]}));
+  EXPECT_TRUE(ArchivedCopies(dir / "missing", "logLOOP.html").empty());
+}
+
 }  // namespace
 }  // namespace inkbridge

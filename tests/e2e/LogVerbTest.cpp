@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "log/ActivityLog.h"
@@ -108,9 +109,45 @@ TEST_F(LogVerbTest, PrintsEveryRecordTheLoggerWrote) {
   EXPECT_EQ(run.out, plain);
 }
 
+TEST_F(LogVerbTest, AllShowsTheDatedCopiesOldestFirstThenTheLog) {
+  log_->LogText("first session", 3);
+  clock_.SetNowMs(1741064767089 + 60000);
+  log_->LogText("second session", 3, true);
+  clock_.SetNowMs(1741064767089 + 120000);
+  log_->LogText("third session", 3, true);
+  // Other dated copies in the folder are not the log's.
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir_ / "Logs/20250304_050607_cfg.cfg", "x"));
+
+  auto copies = FileSystem::Current().List(dir_ / "Logs", "2025*_logLOOP.html");
+  ASSERT_EQ(copies.size(), 2u);
+  const std::vector<std::string> order = {"==> Logs/" + copies[0].name + " <==", "first session",
+                                          "==> Logs/" + copies[1].name + " <==", "second session",
+                                          "==> Logs/logLOOP.html <==",           "third session"};
+  ProgramRun run = RunInkbridge(dir_.path(), "log --all");
+  EXPECT_EQ(run.exitCode, 0);
+  std::size_t at = 0;
+  for (const auto& text : order) {
+    const auto found = run.out.find(text, at);
+    ASSERT_NE(found, std::string::npos) << text << " missing or out of order in\n" << run.out;
+    at = found + text.size();
+  }
+  EXPECT_EQ(run.out.find("cfg.cfg"), std::string::npos);
+
+  run = RunInkbridge(dir_.path(), "log");
+  EXPECT_EQ(run.out.find("first session"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("third session"), std::string::npos) << run.out;
+
+  // Between a rotation and the next record only the copies are there.
+  ASSERT_TRUE(FileSystem::Current().DeleteFile(dir_ / "Logs/logLOOP.html"));
+  run = RunInkbridge(dir_.path(), "log --all");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("second session"), std::string::npos) << run.out;
+}
+
 TEST_F(LogVerbTest, AMissingFileIsAnError) {
   EXPECT_EQ(RunInkbridge(dir_.path(), "log").exitCode, 1);
   EXPECT_EQ(RunInkbridge(dir_.path(), "log Logs").exitCode, 1);
+  EXPECT_EQ(RunInkbridge(dir_.path(), "log --all").exitCode, 1);
 }
 
 TEST_F(LogVerbTest, FollowPrintsNewRecordsAndStopsOnCtrlC) {

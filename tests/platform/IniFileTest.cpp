@@ -120,6 +120,20 @@ TEST(IniFileTest, WritingReplacesInPlaceAndAddsWhereTheSystemDoes) {
   EXPECT_FALSE(ini.WriteString("Two\nLines", "k", "1"));
 }
 
+TEST(IniFileTest, CommentsGoWhereTheNextKeyGoesAndAreNeverRead) {
+  IniFile ini = IniFile::FromText("c.ini", "[GENERAL]\nUnits=6\n\n[Other]\nx=1\n");
+  ASSERT_TRUE(ini.AddComment("general", "Keys=34 is what a new file holds"));
+  ASSERT_TRUE(ini.SetString("GENERAL", "InkKeys", "34"));
+  ASSERT_TRUE(ini.AddComment("New", "a section of its own"));
+  EXPECT_EQ(ini.Text(),
+            "[GENERAL]\nUnits=6\n; Keys=34 is what a new file holds\nInkKeys=34\n\n[Other]\nx=1\n"
+            "[New]\n; a section of its own\n");
+  EXPECT_FALSE(ini.HasKey("GENERAL", "; Keys"));
+  EXPECT_FALSE(ini.HasKey("GENERAL", "Keys"));
+  EXPECT_FALSE(ini.AddComment("GENERAL", "two\nlines"));
+  EXPECT_FALSE(ini.AddComment("Bad]", "text"));
+}
+
 TEST(IniFileTest, WritingCreatesTheFileWithWindowsLineEnds) {
   TempFolder dir;
   IniFile ini(dir / "new.ini");
