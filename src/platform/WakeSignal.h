@@ -39,7 +39,7 @@ class WakeSignal {
   // signal wins over a readable device, so a stop request is never starved by a busy one.
   WaitResult Wait(const OsHandle* device, std::int64_t timeoutMs);
   WaitResult Wait(std::int64_t timeoutMs) { return Wait(nullptr, timeoutMs); }
-  // As Wait, for any of devices (null entries are skipped).
+  // As Wait, for any of devices (null entries are skipped; the first eight are watched).
   WaitResult Wait(std::span<Watched> devices, std::int64_t timeoutMs);
 
   // Another signal's handle, to be watched among the devices of a wait on this one: lets a
