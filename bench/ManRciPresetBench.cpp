@@ -1,8 +1,12 @@
 // How long a 6-unit preset takes on the RCI console link, against a simulated console on a
-// pseudo-terminal, next to the pauses the protocol itself demands of every unit.
+// pseudo-terminal, next to the pauses the protocol itself demands of every unit; and the CPU time
+// one write costs the writing thread (the loop thread in the bridge) and the whole process, with
+// the activity log on (as in the bridge) and off.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +35,22 @@ int ProtocolPausesMs(const LoopLinkTimings& t) {
   return kUnits * (t.announcePauseMs + t.blockPauseMs + 2 * t.acknowledgePauseMs);
 }
 
+double ThreadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The whole process: the writer, the port's listener and the simulated console.
+double ProcessCpuMs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 void SixUnitPreset(benchmark::State& state) {
   std::string folder = (std::filesystem::temp_directory_path() / "inkbridge-bench-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) {
@@ -56,7 +76,7 @@ void SixUnitPreset(benchmark::State& state) {
   ActivityLog log;
   ActivityLogSettings logSettings;
   logSettings.applicationFolder = folder;
-  logSettings.enabled = true;
+  logSettings.enabled = state.range(0) != 0;
   log.Configure(logSettings);
   std::filesystem::create_directories(folder + "/Logs");
   ConsoleShell shell(nullptr);
@@ -88,7 +108,11 @@ void SixUnitPreset(benchmark::State& state) {
   }
   job.frontUnitCount = 3;
 
+  double threadCpu = 0;
+  double processCpu = 0;
   for (auto _ : state) {
+    const double threadBefore = ThreadCpuMs();
+    const double processBefore = ProcessCpuMs();
     const auto start = std::chrono::steady_clock::now();
     std::string error;
     if (link.WriteJob(job, JobKind::kPreset, error) != 0) {
@@ -97,14 +121,25 @@ void SixUnitPreset(benchmark::State& state) {
     }
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    threadCpu += ThreadCpuMs() - threadBefore;
+    processCpu += ProcessCpuMs() - processBefore;
   }
+  const double writes = static_cast<double>(state.iterations());
+  state.counters["cpu_ms_writer"] = threadCpu / writes;
+  state.counters["cpu_ms_process"] = processCpu / writes;
   const int pauses = ProtocolPausesMs(timings);
   state.counters["protocol_pauses_ms"] = pauses;
   link.Close();
   simulator.Stop();
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(SixUnitPreset)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SixUnitPreset)
+    ->ArgName("log")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace inkbridge

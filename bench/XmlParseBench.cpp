@@ -1,11 +1,14 @@
-// Parses and prints a 12-unit, 100-key ink-key job with the bridge's XML model, and parses the same
-// text with pugixml and tinyxml2 for comparison. Figures: bench/README.md.
+// Parses and prints ink-key jobs of 8 units x 34 keys and 12 units x 100 keys with the bridge's XML
+// model, and parses the same texts with pugixml and tinyxml2 for comparison. Figures:
+// bench/README.md.
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
 #include <pugixml.hpp>
 
 #include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "documents/XmlNode.h"
 
@@ -46,13 +49,20 @@ std::string MakeJob(int units, int keys) {
   return text;
 }
 
-const std::string& Job() {
-  static const std::string job = MakeJob(12, 100);
-  return job;
+// The job of the benchmark's size: units x keys from its two arguments.
+const std::string& Job(const benchmark::State& state) {
+  static std::map<std::pair<std::int64_t, std::int64_t>, std::string> jobs;
+  const auto size = std::pair(state.range(0), state.range(1));
+  auto found = jobs.find(size);
+  if (found == jobs.end()) {
+    found = jobs.emplace(size, MakeJob(static_cast<int>(size.first), static_cast<int>(size.second)))
+                .first;
+  }
+  return found->second;
 }
 
 void BM_InkbridgeParse(benchmark::State& state) {
-  const std::string& text = Job();
+  const std::string& text = Job(state);
   for (auto _ : state) {
     inkbridge::XmlNode root;
     auto end = root.Load(text);
@@ -63,7 +73,7 @@ void BM_InkbridgeParse(benchmark::State& state) {
 
 void BM_InkbridgePrint(benchmark::State& state) {
   inkbridge::XmlNode root;
-  root.Load(Job());
+  root.Load(Job(state));
   for (auto _ : state) {
     std::string printed = root.GetXml(&inkbridge::XmlWriteOptions::Default());
     benchmark::DoNotOptimize(printed.data());
@@ -71,7 +81,7 @@ void BM_InkbridgePrint(benchmark::State& state) {
 }
 
 void BM_PugixmlParse(benchmark::State& state) {
-  const std::string& text = Job();
+  const std::string& text = Job(state);
   for (auto _ : state) {
     pugi::xml_document document;
     auto result = document.load_buffer(text.data(), text.size());
@@ -81,7 +91,7 @@ void BM_PugixmlParse(benchmark::State& state) {
 }
 
 void BM_Tinyxml2Parse(benchmark::State& state) {
-  const std::string& text = Job();
+  const std::string& text = Job(state);
   for (auto _ : state) {
     tinyxml2::XMLDocument document;
     auto result = document.Parse(text.data(), text.size());
@@ -90,10 +100,15 @@ void BM_Tinyxml2Parse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK(BM_InkbridgeParse);
-BENCHMARK(BM_InkbridgePrint);
-BENCHMARK(BM_PugixmlParse);
-BENCHMARK(BM_Tinyxml2Parse);
+// Units and keys of the two job files.
+void JobSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"units", "keys"})->Args({8, 34})->Args({12, 100});
+}
+
+BENCHMARK(BM_InkbridgeParse)->Apply(JobSizes);
+BENCHMARK(BM_PugixmlParse)->Apply(JobSizes);
+BENCHMARK(BM_Tinyxml2Parse)->Apply(JobSizes);
+BENCHMARK(BM_InkbridgePrint)->Apply(JobSizes);
 
 }  // namespace
 

@@ -95,6 +95,23 @@ XmlWriteOptions PlainWriteOptions() {
 XmlNode::XmlNode(std::string nodeName, std::string nodeValue)
     : name(std::move(nodeName)), value(std::move(nodeValue)) {}
 
+XmlNode::XmlNode(std::pmr::memory_resource* arena)
+    : arena_(arena),
+      children_(arena != nullptr ? arena : std::pmr::get_default_resource()),
+      attributes_(arena != nullptr ? arena : std::pmr::get_default_resource()) {}
+
+std::unique_ptr<XmlNode> XmlNode::MakeIn(std::pmr::memory_resource* arena) {
+  return std::unique_ptr<XmlNode>(new (arena) XmlNode(arena));
+}
+
+std::pmr::memory_resource* XmlNode::ChildArena() {
+  if (arena_ != nullptr) return arena_;
+  // The first block holds a job file of a few hundred keys; larger ones add blocks.
+  constexpr std::size_t kFirstBlock = 16 * 1024;
+  if (!ownArena_) ownArena_ = std::make_unique<std::pmr::monotonic_buffer_resource>(kFirstBlock);
+  return ownArena_.get();
+}
+
 XmlNode::~XmlNode() = default;
 
 XmlNode* XmlNode::AppendChild(std::unique_ptr<XmlNode> node) {
@@ -106,8 +123,8 @@ XmlNode* XmlNode::AppendChild(std::unique_ptr<XmlNode> node) {
 }
 
 XmlAttribute* XmlNode::AppendAttribute(std::string attributeName, std::string attributeValue) {
-  attributes_.push_back(std::make_unique<XmlAttribute>(
-      XmlAttribute{std::move(attributeName), std::move(attributeValue), this}));
+  attributes_.push_back(std::unique_ptr<XmlAttribute>(
+      new (arena_) XmlAttribute{{}, std::move(attributeName), std::move(attributeValue), this}));
   return attributes_.back().get();
 }
 
@@ -123,7 +140,7 @@ void XmlNode::CopyBranch(const XmlNode& source) {
   for (const auto& attribute : source.attributes_)
     AppendAttribute(attribute->name, attribute->value);
   for (const auto& child : source.children_) {
-    auto copy = std::make_unique<XmlNode>();
+    auto copy = MakeIn(arena_);
     copy->parent_ = this;
     copy->CopyBranch(*child);
     AppendChild(std::move(copy));
@@ -133,6 +150,8 @@ void XmlNode::CopyBranch(const XmlNode& source) {
 void XmlNode::Clear() {
   children_.clear();
   attributes_.clear();
+  // Everything in the own arena was below this node, and is gone now.
+  if (ownArena_) ownArena_->release();
 }
 
 const XmlAttribute* XmlNode::FindAttribute(std::string_view attributeName) const {

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "documents/XmlArena.h"
 #include "documents/XmlOptions.h"
 
 namespace inkbridge {
@@ -21,7 +23,7 @@ enum class XmlNodeKind {
   Document = 4,
 };
 
-struct XmlAttribute {
+struct XmlAttribute : ArenaAllocated {
   std::string name;
   std::string value;
   XmlNode* parent = nullptr;
@@ -31,8 +33,14 @@ struct XmlAttribute {
 // model. It does not validate, resolves no namespaces ("mr:InkSweep" is just a name), knows no DTD
 // and decodes only the five predefined entities. Text is opaque bytes. A node owns its children and
 // attributes. Names compare exactly, case included.
-class XmlNode {
+//
+// What Load builds below a node made by the program comes from an arena that node owns
+// (XmlArena.h); clearing or loading that node again empties the arena at once.
+class XmlNode : public ArenaAllocated {
  public:
+  template <typename T>
+  using List = std::pmr::vector<std::unique_ptr<T>>;
+
   explicit XmlNode(std::string name = {}, std::string value = {});
   ~XmlNode();
   XmlNode(const XmlNode&) = delete;
@@ -47,8 +55,8 @@ class XmlNode {
   XmlNode* parent() const { return parent_; }
   XmlNode* document() const { return document_; }
   void SetDocument(XmlNode* document) { document_ = document; }
-  const std::vector<std::unique_ptr<XmlNode>>& children() const { return children_; }
-  const std::vector<std::unique_ptr<XmlAttribute>>& attributes() const { return attributes_; }
+  const List<XmlNode>& children() const { return children_; }
+  const List<XmlAttribute>& attributes() const { return attributes_; }
 
   // Takes ownership; the child gets this node as parent and this node's document. Returns it.
   XmlNode* AppendChild(std::unique_ptr<XmlNode> node);
@@ -89,10 +97,21 @@ class XmlNode {
   std::string GetText(XmlWriteOptions* options = nullptr) const;
 
  private:
+  // A node of the arena arena (null: of the heap); its lists live there too.
+  explicit XmlNode(std::pmr::memory_resource* arena);
+  // A new node from the arena (null: the heap).
+  static std::unique_ptr<XmlNode> MakeIn(std::pmr::memory_resource* arena);
+  // Where the nodes below this one are made while loading: the arena this node lives in, else
+  // its own, made on first use.
+  std::pmr::memory_resource* ChildArena();
+
   XmlNode* parent_ = nullptr;
   XmlNode* document_ = nullptr;
-  std::vector<std::unique_ptr<XmlNode>> children_;
-  std::vector<std::unique_ptr<XmlAttribute>> attributes_;
+  std::pmr::memory_resource* arena_ = nullptr;
+  // Declared before the lists, so that it outlives the nodes it holds.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> ownArena_;
+  List<XmlNode> children_;
+  List<XmlAttribute> attributes_;
 
   friend class XmlParser;
 };

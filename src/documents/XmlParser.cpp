@@ -173,7 +173,9 @@ std::optional<std::size_t> XmlParser::ParseAttributes(XmlNode& node, std::size_t
 }
 
 std::size_t XmlParser::ParseProcessingInstruction(XmlNode& node, std::size_t p) {
-  auto pi = std::make_unique<XmlNode>();
+  // Made where it will be kept: in the document's arena.
+  XmlNode* const document = node.document();
+  auto pi = XmlNode::MakeIn(document != nullptr ? document->ChildArena() : nullptr);
   pi->kind = XmlNodeKind::ProcessingInstruction;
   std::size_t nameStart = p + 2;
   std::size_t nameEnd = nameStart;
@@ -187,7 +189,7 @@ std::size_t XmlParser::ParseProcessingInstruction(XmlNode& node, std::size_t p) 
   XmlParser inner(text_.substr(0, close), options_);
   inner.ParseAttributes(*pi, nameEnd, false);
   std::size_t after = close < text_.size() ? close + 2 : close;
-  if (node.document() != nullptr) node.document()->AppendChild(std::move(pi));
+  if (document != nullptr) document->AppendChild(std::move(pi));
   return after;
 }
 
@@ -198,10 +200,11 @@ std::size_t XmlParser::ParseSection(XmlNode& node, std::size_t p, std::string_vi
   std::size_t bodyEnd = FindOrEnd(bodyStart, close);
   std::size_t after = bodyEnd < text_.size() ? bodyEnd + close.size() : bodyEnd;
 
-  auto section = std::make_unique<XmlNode>(name);
+  XmlNode* owner = node.parent() != nullptr ? node.parent() : node.document();
+  auto section = XmlNode::MakeIn(owner != nullptr ? owner->ChildArena() : nullptr);
+  section->name = name;
   section->kind = kind;
   Store(section->value, bodyStart, bodyEnd, false);
-  XmlNode* owner = node.parent() != nullptr ? node.parent() : node.document();
   if (owner != nullptr) owner->AppendChild(std::move(section));
 
   // Inside an element the section is the caller's, and this node stays nameless.
@@ -277,8 +280,11 @@ std::optional<std::size_t> XmlParser::LoadNode(XmlNode& node, std::size_t pos) {
     p = text.end;
   }
 
+  // A load that ends at a closing tag leaves its node nameless; that node is used for the next
+  // child rather than left in the arena.
+  std::unique_ptr<XmlNode> child;
   while (p < text_.size()) {
-    auto child = std::make_unique<XmlNode>();
+    if (!child) child = XmlNode::MakeIn(node.ChildArena());
     child->kind = node.kind;
     child->parent_ = &node;
     child->document_ = node.document_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "documents/ArchiveCopy.h"
+#include "log/FrameHex.h"
 #include "log/LogScrambler.h"
 #include "platform/FileSystem.h"
 
@@ -72,16 +73,27 @@ std::string_view ActivityLog::ColourName(int colour) {
   }
 }
 
-std::string ActivityLog::Timestamp(bool withMilliseconds) const {
-  const BrokenDownTime t = clock_.Local();
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
-  std::string stamp(text);
+std::string ActivityLog::Timestamp(bool withMilliseconds) {
+  const std::int64_t nowMs = clock_.NowMs();
+  // Floored, so that instants before 1970 fall in their own second too.
+  const std::int64_t second = nowMs / 1000 - (nowMs % 1000 < 0 ? 1 : 0);
+  if (second != stampSecond_) {
+    const BrokenDownTime t = clock_.LocalAt(second * 1000);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    stampText_ = text;
+    stampSecond_ = second;
+  }
+  std::string stamp;
+  stamp.reserve(stampText_.size() + 5);
+  stamp = stampText_;
   if (withMilliseconds) {
-    // Local and UTC time share the millisecond field.
-    std::snprintf(text, sizeof text, ":%.4d", t.millisecond);
-    stamp += text;
+    // Local and UTC time share the millisecond field; four digits, as ":%.4d" gives them.
+    const int ms = static_cast<int>(nowMs - second * 1000);
+    const char digits[] = {':', '0', static_cast<char>('0' + ms / 100),
+                           static_cast<char>('0' + ms / 10 % 10), static_cast<char>('0' + ms % 10)};
+    stamp.append(digits, sizeof digits);
   }
   return stamp;
 }
@@ -137,20 +149,13 @@ void ActivityLog::LogFrame(std::span<const std::uint8_t> bytes, int colour, bool
     record = Header(record);
     DropFile();
   }
-  std::string hex;
-  hex.reserve(bytes.size() * 3);
-  for (std::uint8_t b : bytes) {
-    char digits[4];
-    std::snprintf(digits, sizeof digits, " %02X", static_cast<unsigned>(b));
-    hex += digits;
-  }
   // A new file always starts a line, so that its header is not lost.
   if (colour == currentColour_ && !newLine && !newFile) {
-    record = std::move(hex);
+    record.clear();
   } else {
     OpenSpan(record, colour);
-    record += hex;
   }
+  FrameHex::Append(record, bytes);
   currentColour_ = colour;
   Write(record, newFile);
 }

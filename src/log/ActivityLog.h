@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -56,7 +57,8 @@ class ActivityLog {
   static std::string_view ColourName(int colour);
 
  private:
-  std::string Timestamp(bool withMilliseconds) const;
+  // The local time, made into text once per second: every record of that second shares it.
+  std::string Timestamp(bool withMilliseconds);
   std::string Header(const std::string& timestamp) const;
   std::string LogsFolder() const;
   // Ends the current file: the record after this opens a new, empty one.
@@ -72,6 +74,9 @@ class ActivityLog {
   ActivityLogSettings settings_;
   AppendFile file_;
   int currentColour_ = 0;  // colour of the span open in the file; 0 when none is open
+  // The whole second the stamp text was made for, and that text ("2025-03-04 06:06:07").
+  std::int64_t stampSecond_ = INT64_MIN;
+  std::string stampText_;
 };
 
 }  // namespace inkbridge

@@ -61,10 +61,23 @@ class SerialDevice {
   SerialStatus GetModemLines(SerialModemLines& lines) const;
   SerialStatus SetModemLines(bool dtrOn, bool rtsOn);
 
-  // For the event monitor: waits up to timeoutMs for something in mask to happen and returns the
-  // event bits seen (0 when nothing did). Sets stopRequested and returns 0 when stop was
-  // signalled. A hung-up line is reported once, as a line error.
+  // For the event monitor: waits up to timeoutMs (negative: no limit) for arrivals, a hang-up or
+  // an emptied output queue in mask and returns the event bits seen (0 when nothing happened).
+  // Sets stopRequested and returns 0 when stop was signalled. A hung-up line is reported once, as
+  // a line error. The wait sleeps in the OS: the owner's reads, purges and writes nudge it, so it
+  // needs no look at intervals.
   unsigned WaitEvents(unsigned mask, WakeSignal& stop, std::int64_t timeoutMs, bool& stopRequested);
+
+  // For the modem watch: whether the line has modem lines the kernel can wait on. A pseudo-
+  // terminal refuses to report them and a network adapter has none; those get no modem watch.
+  bool HasModemLines() const;
+  // Blocks until a modem line changes, then gives the events in mask against seen (which it
+  // updates). False when the wait failed; interrupted then tells a signal from a lasting failure.
+  bool WaitModemEvents(unsigned mask, SerialModemLines& seen, unsigned& events, bool& interrupted);
+
+  // What a wait on the line watches (readable on input or a hang-up); null when not open. For a
+  // thread that waits on several lines at once; the reads stay with the owner.
+  const OsHandle* Handle() const { return transport_ ? transport_->Handle() : nullptr; }
 
   // The OS error behind the last failure (0 when there was none), for messages.
   int LastOsError() const { return lastError_; }
@@ -78,12 +91,17 @@ class SerialDevice {
   std::string path_;
   SerialLineSettings settings_;
   int lastError_ = 0;
+  // How long the monitor waits for the output queue to empty.
+  std::int64_t DrainWaitMs() const;
+
   // For WaitEvents: what has been taken out by Read, and what the monitor saw last.
   std::atomic<std::uint64_t> consumed_{0};
   std::atomic<bool> transmitPending_{false};
+  // The line's rate for DrainWaitMs, kept apart from the settings the owner changes meanwhile.
+  std::atomic<int> baudRate_{9600};
+  // Set by the owner when it took bytes or wrote some: the monitor looks again.
+  WakeSignal nudge_;
   std::uint64_t seenTotal_ = 0;
-  SerialModemLines seenLines_;
-  bool modemKnown_ = false;
   bool hangUpReported_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/InterruptibleThread.h"
 #include "platform/MessageLoop.h"
 #include "platform/SerialDevice.h"
 #include "platform/WakeSignal.h"
@@ -16,13 +17,13 @@ using SerialPost = std::function<bool(unsigned message, MessageParam wParam)>;
 
 // The helper thread beside an open port: waits for the port's events and hands each batch to a
 // handler on its own thread. The handler only posts; all reading stays with the port's owner.
+//
+// The thread sleeps in the OS until the line, the owner or Stop wakes it; it never looks at
+// intervals. Where the line has modem lines a second thread sleeps in the kernel's wait for their
+// changes, which no descriptor can wake; so the handler may be called from either thread.
 class SerialEventThread {
  public:
   using EventHandler = std::function<void(unsigned events)>;
-
-  // How often modem lines and the output queue are looked at; arrivals and hang-ups wake the
-  // thread at once while nothing unread is waiting.
-  static constexpr std::int64_t kLookIntervalMs = 10;
 
   SerialEventThread() = default;
   ~SerialEventThread();
@@ -39,6 +40,7 @@ class SerialEventThread {
  private:
   WakeSignal stop_;
   std::thread thread_;
+  InterruptibleThread modemWatch_;
 };
 
 }  // namespace inkbridge

@@ -65,6 +65,8 @@ class SerialPort {
 
   // Bytes in the input queue; -1 when not open or the query fails.
   int BytesWaiting();
+  // What a wait on this line watches (SerialDevice::Handle); null when closed or in DemoMode.
+  const OsHandle* Handle() const { return open_ && !demoMode_ ? device_.Handle() : nullptr; }
   // Reads and drops what is waiting.
   void Discard();
   void PurgeInput();

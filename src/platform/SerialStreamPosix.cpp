@@ -101,8 +101,4 @@ bool SerialStreamPosix::PeerClosed() const {
   return (p.revents & POLLIN) != 0 && ReadableAtEnd(fd);
 }
 
-WakeSignal::WaitResult SerialStreamPosix::WaitInput(WakeSignal& stop, std::int64_t timeoutMs) {
-  return stop.Wait(line_.get(), timeoutMs);
-}
-
 }  // namespace inkbridge

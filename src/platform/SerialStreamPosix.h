@@ -1,6 +1,7 @@
 #pragma once
 
 // For the POSIX serial transports alone: what a terminal and a socket share here.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,7 +26,12 @@ class SerialStreamPosix : public SerialTransport {
   int BytesWaiting() const override;
   int OutputWaiting() const override;
   bool PeerClosed() const override;
-  WakeSignal::WaitResult WaitInput(WakeSignal& stop, std::int64_t timeoutMs) override;
+  const OsHandle* Handle() const override { return line_.get(); }
+  // Only a terminal with modem lines can wait for them.
+  bool WaitModemChange(int& error) override {
+    Fail(ENOTTY, error);
+    return false;
+  }
 
  protected:
   // One write call: the count taken, or -1 with errno.

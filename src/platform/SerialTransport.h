@@ -48,8 +48,12 @@ class SerialTransport {
   virtual SerialStatus SetModemLines(bool dtrOn, bool rtsOn, int& error) = 0;
   // True once the other end has gone: a hung-up terminal, a closed connection.
   virtual bool PeerClosed() const = 0;
-  // Waits until input arrives, the line changes, stop is signalled or timeoutMs passed.
-  virtual WakeSignal::WaitResult WaitInput(WakeSignal& stop, std::int64_t timeoutMs) = 0;
+  // What a wait for the line watches: readable when input arrives or the line hangs up. Null
+  // when not open.
+  virtual const OsHandle* Handle() const = 0;
+  // Blocks until one of the modem lines CTS, DSR, carrier or ring changes. False (error set) when
+  // the line has no such wait or the wait ended otherwise; EINTR when a signal interrupted it.
+  virtual bool WaitModemChange(int& error) = 0;
 };
 
 // The transports of this system, each made by the file of its own OS.

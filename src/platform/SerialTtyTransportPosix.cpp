@@ -67,6 +67,7 @@ class TtyTransport final : public SerialStreamPosix {
   SerialStatus Purge(bool input, bool output, std::size_t& dropped, int& error) override;
   SerialStatus GetModemLines(SerialModemLines& lines, int& error) const override;
   SerialStatus SetModemLines(bool dtrOn, bool rtsOn, int& error) override;
+  bool WaitModemChange(int& error) override;
 
  protected:
   long WriteSome(int fd, const std::uint8_t* data, std::size_t length) override {
@@ -164,6 +165,17 @@ SerialStatus TtyTransport::GetModemLines(SerialModemLines& lines, int& error) co
   lines.dtr = (bits & TIOCM_DTR) != 0;
   lines.rts = (bits & TIOCM_RTS) != 0;
   return SerialStatus::Ok;
+}
+
+bool TtyTransport::WaitModemChange(int& error) {
+  const int fd = Descriptor();
+  if (fd < 0) {
+    Fail(EBADF, error);
+    return false;
+  }
+  if (::ioctl(fd, TIOCMIWAIT, TIOCM_CTS | TIOCM_DSR | TIOCM_CD | TIOCM_RNG) == 0) return true;
+  Fail(errno, error);
+  return false;
 }
 
 SerialStatus TtyTransport::SetModemLines(bool dtrOn, bool rtsOn, int& error) {

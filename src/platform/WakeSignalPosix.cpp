@@ -25,23 +25,51 @@ void WakeSignal::Signal() {
 }
 
 WakeSignal::WaitResult WakeSignal::Wait(const OsHandle* device, std::int64_t timeoutMs) {
+  Watched watched{device};
+  return Wait(std::span(&watched, 1), timeoutMs);
+}
+
+bool WakeSignal::Take() {
+  const int own = DescriptorOf(event_);
+  if (own >= 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] ssize_t r = ::read(own, &count, sizeof count);
+  }
+  return signalled_.exchange(false);
+}
+
+WakeSignal::WaitResult WakeSignal::Wait(std::span<Watched> devices, std::int64_t timeoutMs) {
+  for (Watched& watched : devices) watched.ready = false;
   if (signalled_.exchange(false)) return WaitResult::Woken;
   const int own = DescriptorOf(event_);
   if (own < 0 && (timeoutMs < 0 || timeoutMs > kLongestBlindWaitMs)) {
     timeoutMs = kLongestBlindWaitMs;
   }
-  // poll skips an entry whose descriptor is negative.
-  pollfd fds[2] = {{own, POLLIN, 0}, {device != nullptr ? device->fd : -1, POLLIN, 0}};
-  int timeout = timeoutMs < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(timeoutMs, INT_MAX));
-  int n = ::poll(fds, 2, timeout);
+  // poll skips an entry whose descriptor is negative; a hang-up is reported whatever is asked
+  // for, and POLLRDHUP adds a socket whose peer shut down.
+  constexpr std::size_t kMostDevices = 8;
+  pollfd fds[kMostDevices + 1] = {{own, POLLIN, 0}};
+  const std::size_t count = std::min(devices.size(), kMostDevices);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Watched& watched = devices[i];
+    fds[i + 1] = {watched.device != nullptr ? watched.device->fd : -1,
+                  static_cast<short>(watched.input ? POLLIN : POLLRDHUP), 0};
+  }
+  const int timeout =
+      timeoutMs < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(timeoutMs, INT_MAX));
+  const int n = ::poll(fds, static_cast<nfds_t>(count + 1), timeout);
   if (n < 0 && errno != EINTR) return WaitResult::Failed;
   if (fds[0].revents & POLLIN) {
-    std::uint64_t count = 0;
-    [[maybe_unused]] ssize_t r = ::read(own, &count, sizeof count);
+    std::uint64_t drained = 0;
+    [[maybe_unused]] ssize_t r = ::read(own, &drained, sizeof drained);
   }
   if (signalled_.exchange(false)) return WaitResult::Woken;
-  if (n > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) return WaitResult::Ready;
-  return WaitResult::TimedOut;
+  bool any = false;
+  for (std::size_t i = 0; n > 0 && i < count; ++i) {
+    devices[i].ready = (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR | POLLRDHUP)) != 0;
+    any = any || devices[i].ready;
+  }
+  return any ? WaitResult::Ready : WaitResult::TimedOut;
 }
 
 }  // namespace inkbridge

@@ -1,5 +1,6 @@
 #include "serial/SerialRelay.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -16,17 +17,7 @@ void SerialRelay::Start(SerialPort& first, SerialPort& second, Stream fromFirst,
   fromSecond_ = std::move(fromSecond);
   work_ = std::move(work);
   stop_ = false;
-  // The monitors only wake the relay; every read and write stays on its thread.
-  const SerialPost wake = [this](unsigned, MessageParam) {
-    wake_.Signal();
-    return true;
-  };
-  for (SerialPort* port : Ports()) {
-    if (port->IsOpen() && !port->DemoMode()) port->StartMonitor(wake);
-  }
   thread_ = std::thread([this] { Run(); });
-  // What waited on the lines before the monitors looked goes on at once.
-  wake_.Signal();
 }
 
 void SerialRelay::Stop() {
@@ -34,9 +25,6 @@ void SerialRelay::Stop() {
   stop_ = true;
   wake_.Signal();
   thread_.join();
-  for (SerialPort* port : Ports()) {
-    if (port->IsOpen()) port->StopMonitor();
-  }
 }
 
 std::vector<SerialPort*> SerialRelay::Ports() const {
@@ -46,29 +34,46 @@ std::vector<SerialPort*> SerialRelay::Ports() const {
 }
 
 void SerialRelay::Run() {
-  std::int64_t waitMs = -1;
+  const std::vector<SerialPort*> ports = Ports();
+  const std::vector<std::pair<Stream*, SerialPort*>> routes = {
+      {&fromFirst_, second_}, {&fromSecond_, first_}, {&fromListened_, nullptr}};
+  // A line that hung up stays readable for good; it is no longer waited on, so the relay does
+  // not spin on it.
+  std::vector<bool> lost(ports.size(), false);
+  std::vector<WakeSignal::Watched> watched(ports.size());
+  // The first pass comes at once: what waited on the lines before the relay started goes on.
   while (!stop_) {
-    wake_.Wait(waitMs);
-    if (stop_) return;
-    std::lock_guard lock(lock_);
-    const std::vector<std::uint8_t> first = Pass(*first_, second_);
-    if (!first.empty() && fromFirst_) fromFirst_(first);
-    const std::vector<std::uint8_t> second = Pass(*second_, first_);
-    if (!second.empty() && fromSecond_) fromSecond_(second);
-    if (listened_ != nullptr) {
-      const std::vector<std::uint8_t> heard = Pass(*listened_, nullptr);
-      if (!heard.empty() && fromListened_) fromListened_(heard);
+    std::int64_t waitMs = -1;
+    {
+      std::lock_guard lock(lock_);
+      for (std::size_t i = 0; i < ports.size(); ++i) {
+        bool hungUp = false;
+        const std::vector<std::uint8_t> bytes =
+            Pass(*ports[i], routes[i].second, watched[i].ready, hungUp);
+        lost[i] = lost[i] || hungUp;
+        if (!bytes.empty() && *routes[i].first) (*routes[i].first)(bytes);
+      }
+      if (work_) waitMs = work_();
+      // Looked up under the lock: the owner may have opened a line anew since the last pass.
+      for (std::size_t i = 0; i < ports.size(); ++i) {
+        watched[i] = {lost[i] ? nullptr : ports[i]->Handle()};
+      }
     }
-    waitMs = work_ ? work_() : -1;
+    wake_.Wait(watched, waitMs);
   }
 }
 
-std::vector<std::uint8_t> SerialRelay::Pass(SerialPort& from, SerialPort* to) {
+std::vector<std::uint8_t> SerialRelay::Pass(SerialPort& from, SerialPort* to, bool woke,
+                                            bool& lost) {
+  lost = false;
   if (!from.IsOpen() || from.DemoMode()) return {};
   const int waiting = from.BytesWaiting();
-  if (waiting <= 0) return {};
+  if (waiting <= 0 && !woke) return {};
+  // A line that woke the relay with nothing waiting is read once without a wait: that tells a
+  // hang-up from bytes the owner took meanwhile.
   int got = 0;
-  from.Read(waiting, got, 0, false);
+  from.Read(std::max(waiting, 1), got, 0, false);
+  lost = from.LastStatus() == SerialStatus::HungUp;
   if (got <= 0) return {};
   std::vector<std::uint8_t> bytes(from.Received().begin(), from.Received().begin() + got);
   std::string error;

@@ -15,9 +15,10 @@
 
 namespace inkbridge {
 
-// Passes every byte between two open serial ports as it arrives: the ports' monitors wake the
-// relay's thread, which takes what waits on either port, writes it to the other one and logs it
-// as received. Nothing waits for a tick. The owner sees each stream's bytes after they went on
+// Passes every byte between two open serial ports as it arrives: the relay's one thread sleeps in
+// the OS on all its ports at once, takes what waits on any of them, writes it to the other one and
+// logs it as received. Nothing waits for a tick, and no monitor thread stands between a byte and
+// the relay. The owner sees each stream's bytes after they went on
 // and may do work of its own (send a command of its own, look at its time-outs) at every wake, all
 // on the relay's thread and under its lock. Whoever else uses the ports holds the lock meanwhile,
 // so a port is never used by two threads at once.
@@ -36,14 +37,15 @@ class SerialRelay {
   SerialRelay(const SerialRelay&) = delete;
   SerialRelay& operator=(const SerialRelay&) = delete;
 
-  // Starts the thread and the ports' monitors. The ports must stay open until Stop.
+  // Starts the thread. The ports must stay open until Stop; the owner that reopens one under the
+  // lock calls Wake, so the relay waits on the new line.
   void Start(SerialPort& first, SerialPort& second, Stream fromFirst, Stream fromSecond, Work work);
   // Before Start: a port whose bytes are only heard, never passed on; null for none.
   void SetListened(SerialPort* port, Stream heard) {
     listened_ = port;
     fromListened_ = std::move(heard);
   }
-  // Stops the monitors and the thread; harmless when nothing runs.
+  // Stops the thread; harmless when nothing runs.
   void Stop();
   bool Running() const { return thread_.joinable(); }
   // Any thread: makes the relay look now (the owner has work for it).
@@ -53,8 +55,9 @@ class SerialRelay {
 
  private:
   void Run();
-  // Moves what waits on from to to (null: nowhere); the bytes, or none.
-  std::vector<std::uint8_t> Pass(SerialPort& from, SerialPort* to);
+  // Moves what waits on from to to (null: nowhere); the bytes, or none. woke: the wait saw the
+  // line readable, so a line with nothing to read has hung up; lost is set then.
+  std::vector<std::uint8_t> Pass(SerialPort& from, SerialPort* to, bool woke, bool& lost);
   // The ports the relay listens to.
   std::vector<SerialPort*> Ports() const;
 

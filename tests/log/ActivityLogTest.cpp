@@ -107,6 +107,54 @@ TEST_F(ActivityLogTest, FrameRecordsContinueTheLineOnlyWithTheSameColour) {
             }));
 }
 
+// The hex and the time stamps are made without printf now; the records must read exactly as
+// printf made them: every byte value, and stamps on both sides of a second, a minute and a year.
+TEST_F(ActivityLogTest, FrameTextMatchesPrintfForEveryByteAndAcrossSecondBoundaries) {
+  const auto printfStamp = [](std::int64_t epochMs, bool withMs) {
+    const BrokenDownTime t = Clock::ToUtc(epochMs + 3600000);  // the fixture's local time
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    std::string stamp = text;
+    if (withMs) {
+      std::snprintf(text, sizeof text, ":%.4d", t.millisecond);
+      stamp += text;
+    }
+    return stamp;
+  };
+  std::vector<std::uint8_t> all(256);
+  std::string allHex;
+  for (unsigned b = 0; b < 256; ++b) {
+    all[b] = static_cast<std::uint8_t>(b);
+    char digits[4];
+    std::snprintf(digits, sizeof digits, " %02X", b);
+    allHex += digits;
+  }
+
+  // 2025-12-31 22:59:59.998 UTC, 23:59:59.998 local: the next steps cross a second, then a
+  // minute, an hour, a day and a year at once, and go back within one second.
+  const std::int64_t start = 1767221999998;
+  const std::int64_t steps[] = {0, 1, 1, 1, 998, 1, -1000, 61000};
+  auto log = MakeLog();
+  std::vector<std::string> expected;
+  std::int64_t now = start;
+  bool first = true;
+  for (const std::int64_t step : steps) {
+    now += step;
+    clock_.SetNowMs(now);
+    log->LogFrame(all, 2);
+    log->LogText("t", 2);
+    expected.push_back((first ? "" : "</span></BR>") + printfStamp(now, true) +
+                       "<span style='color:blue'>" + allHex);
+    expected.push_back(printfStamp(now, false) + "t</BR>");
+    first = false;
+  }
+  const std::vector<std::string> records = Records();
+  ASSERT_EQ(records.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(records[i], expected[i]) << i;
+  EXPECT_EQ(printfStamp(start + 2, true), "2026-01-01 00:00:00:0000");
+}
+
 TEST_F(ActivityLogTest, NewFileKeepsTheOldOneAsADatedCopyAndStartsWithTheHeader) {
   auto log = MakeLog();
   log->LogText("before", 3);

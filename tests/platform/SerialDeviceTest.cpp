@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PseudoTerminal.h"
@@ -192,6 +195,53 @@ TEST_F(SerialDeviceTtyTest, EventsReportArrivalsOnceAndAHangUpOnce) {
   stop.Signal();
   EXPECT_EQ(device_.WaitEvents(kSerialEventAll, stop, 60000, stopped), 0u);
   EXPECT_TRUE(stopped);
+}
+
+// The event monitor waits without a limit: every event must end that wait by itself. Bytes that
+// arrive while older ones sit unread are seen once the owner reads, since the owner's reads and
+// writes nudge the wait; a hang-up ends it even with bytes unread.
+TEST_F(SerialDeviceTtyTest, AWaitWithoutLimitEndsForArrivalsWritesAndAHangUp) {
+  ASSERT_EQ(device_.Open(path_, {}), SerialStatus::Ok);
+  WakeSignal stop;
+  std::atomic<unsigned> seen{0};
+  std::atomic<int> arrivals{0};
+  std::thread monitor([&] {
+    for (;;) {
+      bool stopped = false;
+      const unsigned events = device_.WaitEvents(kSerialEventAll, stop, -1, stopped);
+      if (stopped) return;
+      if (events & kSerialEventReceived) ++arrivals;
+      seen |= events;
+    }
+  });
+  // A failed check ends the test early; the monitor is stopped all the same.
+  const auto stopMonitor = [&] {
+    stop.Signal();
+    monitor.join();
+  };
+  struct AtExit {
+    std::function<void()> run;
+    ~AtExit() { run(); }
+  } atExit{stopMonitor};
+
+  ASSERT_TRUE(line_.Send("ab"));
+  ASSERT_TRUE(WaitUntil([&] { return arrivals == 1; }));
+  ASSERT_TRUE(line_.Send("c"));
+  EXPECT_EQ(ReadAll(device_, 3, 1000), "abc");
+  const int before = arrivals;
+  ASSERT_TRUE(line_.Send("d"));
+  EXPECT_TRUE(WaitUntil([&] { return arrivals > before; })) << "an arrival after a read is reported";
+
+  ASSERT_EQ(WriteText(device_, "out"), SerialStatus::Ok);
+  ASSERT_EQ(line_.Receive(3), "out");
+  EXPECT_TRUE(WaitUntil([&] { return (seen & kSerialEventTransmitEmpty) != 0; }));
+
+  EXPECT_EQ(ReadAll(device_, 1, 1000), "d");
+  const int beforeUnread = arrivals;
+  ASSERT_TRUE(line_.Send("unread"));
+  ASSERT_TRUE(WaitUntil([&] { return arrivals > beforeUnread; }));
+  line_.HangUp();
+  EXPECT_TRUE(WaitUntil([&] { return (seen & kSerialEventLineError) != 0; }));
 }
 
 // A network serial adapter on the loopback interface, played by the test.

@@ -87,5 +87,30 @@ TEST_F(SerialRelayTest, BytesGoOnAsTheyComeAndAListenedLineIsOnlyHeard) {
   EXPECT_FALSE(port1_.MonitorRunning());
 }
 
+// A line that hangs up stays readable for good; the relay leaves it and goes on with the others
+// (a relay that kept waking for it would also never sleep again).
+TEST_F(SerialRelayTest, AHungUpLineIsLeftAndTheOthersGoOn) {
+  SerialRelay relay(log_);
+  int passes = 0;
+  relay.SetListened(&port3_, nullptr);
+  relay.Start(port1_, port2_, nullptr, nullptr, [&passes] {
+    ++passes;
+    return std::int64_t{-1};
+  });
+  third_.HangUp();
+  ASSERT_TRUE(first_.Send("still"));
+  EXPECT_EQ(second_.Receive(5), "still");
+  // The pass that moved the bytes has ended once the lock is free again.
+  int settled = 0;
+  {
+    std::lock_guard lock(relay.Lock());
+    settled = passes;
+  }
+  // With nothing more happening the relay sleeps: its passes stay put.
+  EXPECT_EQ(first_.Receive(1, 200), "");
+  std::lock_guard lock(relay.Lock());
+  EXPECT_EQ(passes, settled);
+}
+
 }  // namespace
 }  // namespace inkbridge
