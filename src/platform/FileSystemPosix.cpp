@@ -218,10 +218,22 @@ std::optional<std::uint64_t> PosixFileSystem::Size(std::string_view path) {
 }
 
 std::optional<std::string> PosixFileSystem::ReadBytes(std::string_view path) {
-  std::ifstream in(NativePath(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  // Plain reads: an error while reading (a folder, an I/O error on a share, a process that ended
+  // while its /proc file was read) is a failed read, never an exception out of a stream buffer.
+  const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string data;
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
   return data;
 }
 

@@ -55,6 +55,23 @@ TEST(FileSystemTest, PathsAcceptBothSeparators) {
   EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "sub/deeper/f.txt").value_or(""), "abc");
 }
 
+// A read that fails half-way (here: a folder opened as a file, which fails as a /proc file of a
+// process that just ended does) is no content, never an exception that ends the bridge; a file
+// larger than one read comes back whole.
+TEST(FileSystemTest, ReadBytesFailsCleanlyAndReadsLargeFilesWhole) {
+  TempFolder dir;
+  ASSERT_TRUE(FileSystem::Current().CreateFolder(dir / "folder"));
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "folder"), std::nullopt);
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "missing.xml"), std::nullopt);
+  std::string large(200000, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 251);
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "large.bin", large));
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "large.bin"), large);
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "empty.txt"), std::nullopt);
+  ASSERT_TRUE(FileSystem::Current().WriteBytes(dir / "empty.txt", ""));
+  EXPECT_EQ(FileSystem::Current().ReadBytes(dir / "empty.txt"), std::string());
+}
+
 // A link at a name the bridge writes is never written through: a copy replaces the link itself
 // with the file, a write refuses it, and the file the link points to stays as it was. A copy
 // leaves no temporary behind.
