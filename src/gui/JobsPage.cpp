@@ -55,7 +55,7 @@ JobsPage::JobsPage(QWidget* parent)
   SetJobs({});
 }
 
-void JobsPage::SetJobs(std::vector<JobHistoryEntry> jobs) {
+void JobsPage::SetJobs(std::vector<JobHistoryEntry> jobs, bool logKept) {
   jobs_ = std::move(jobs);
   table_->clearSelection();
   table_->setRowCount(static_cast<int>(jobs_.size()));
@@ -72,10 +72,17 @@ void JobsPage::SetJobs(std::vector<JobHistoryEntry> jobs) {
     ++row;
   }
   table_->resizeColumnToContents(kTime);
-  summary_->setText(
-      jobs_.empty()
-          ? QString("No job was written in the last %1 days").arg(JobHistory::kDays)
-          : QString("Jobs written in the last %1 days, newest first").arg(JobHistory::kDays));
+  // With the log off an empty list says nothing of the press: the operator is told why.
+  if (!jobs_.empty()) {
+    summary_->setText(
+        QString("Jobs written in the last %1 days, newest first").arg(JobHistory::kDays));
+  } else if (!logKept) {
+    summary_->setText(
+        "The activity log is off (AvailableLogs=0), and the jobs are read from it: no job is "
+        "listed");
+  } else {
+    summary_->setText(QString("No job was written in the last %1 days").arg(JobHistory::kDays));
+  }
   OnSelection();
 }
 

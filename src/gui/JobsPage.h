@@ -19,12 +19,14 @@ class JobsPage : public QWidget {
  public:
   explicit JobsPage(QWidget* parent = nullptr);
 
-  void SetJobs(std::vector<JobHistoryEntry> jobs);
+  // logKept: whether the activity log, where the history is read from, is written at all.
+  void SetJobs(std::vector<JobHistoryEntry> jobs, bool logKept = true);
   const std::vector<JobHistoryEntry>& jobs() const { return jobs_; }
   // The folder that holds the selected job's copy; empty when no job with a copy is selected.
   QString SelectedFolder() const;
 
   QTableWidget* table() const { return table_; }
+  QLabel* summary() const { return summary_; }
   QPushButton* openFolderButton() const { return openFolder_; }
   QPushButton* showKeysButton() const { return showKeys_; }
 

@@ -198,10 +198,11 @@ void MainWindow::RefreshJobs() {
   handle_.Post([this](BridgeSession& session) {
     std::vector<JobHistoryEntry> jobs =
         JobHistory::Read(session.app().log().LogPath(), JobHistory::kDays, Clock::System());
+    const bool logKept = session.app().config().GetAvailableLogs();
     QMetaObject::invokeMethod(
         this,
-        [this, jobs = std::move(jobs)]() mutable {
-          jobsPage_->SetJobs(std::move(jobs));
+        [this, jobs = std::move(jobs), logKept]() mutable {
+          jobsPage_->SetJobs(std::move(jobs), logKept);
           emit jobsShown();
         },
         Qt::QueuedConnection);

@@ -557,6 +557,17 @@ class GuiTest : public QObject {
     bridge.Stop();
   }
 
+  // An empty list says why when the log it is read from is not written.
+  void TheJobsTabSaysWhenTheLogIsOff() {
+    JobsPage page;
+    page.SetJobs({}, false);
+    QVERIFY2(page.summary()->text().contains("AvailableLogs=0"),
+             qPrintable(page.summary()->text()));
+    page.SetJobs({}, true);
+    QVERIFY2(page.summary()->text().startsWith("No job was written"),
+             qPrintable(page.summary()->text()));
+  }
+
   void TheJobsTabListsWhatWasWrittenWithItsAnswer() {
     GuiBridge bridge;
     SimulatedConsole console(bridge);
