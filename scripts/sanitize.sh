@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=${INKBRIDGE_SANITIZE_DIR:-build-sanitize}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# -O1 with line tables only keeps the instrumented build and its run short (about 20 CPU minutes
+# for both), and a report still names file and line.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
   -DINKBRIDGE_BUILD_TESTS=ON -DINKBRIDGE_BUILD_BENCH=OFF -DINKBRIDGE_WERROR=ON \
   -DINKBRIDGE_BUILD_GUI=OFF -DINKBRIDGE_SANITIZE=ON
 cmake --build "$build" -j "$(nproc)"

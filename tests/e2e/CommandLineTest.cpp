@@ -101,7 +101,9 @@ TEST_F(CommandLineTest, ConfigNamesEveryValueNotTakenAsWrittenAndFailsWhenTheBri
     int code;
     std::vector<std::string> lines;  // each on stderr, after "inkbridge config: "
   };
-  const std::string random = std::string("\x8f\x01Z\xff\xfe=\x13\x00[q\r\n\x7f\xc3", 16);
+  // Sized by the array, so the NUL in the middle is kept and nothing past the end is read.
+  constexpr char kRandomBytes[] = "\x8f\x01Z\xff\xfe=\x13\x00[q\r\n\x7f\xc3";
+  const std::string random(kRandomBytes, sizeof kRandomBytes - 1);
   const Case cases[] = {
       {"random bytes",
        random,
