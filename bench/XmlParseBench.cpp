@@ -100,9 +100,10 @@ void BM_Tinyxml2Parse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-// Units and keys of the two job files.
+// Units and keys of the two job files, and the frame of a job without units: what a parse costs
+// whatever the job holds.
 void JobSizes(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"units", "keys"})->Args({8, 34})->Args({12, 100});
+  b->ArgNames({"units", "keys"})->Args({0, 0})->Args({8, 34})->Args({12, 100});
 }
 
 BENCHMARK(BM_InkbridgeParse)->Apply(JobSizes);

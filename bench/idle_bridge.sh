@@ -8,18 +8,25 @@
 # switches) per second.
 #
 #   bash bench/idle_bridge.sh [SECONDS]
-set -euo pipefail
+set -Eeuo pipefail
 bin=$(realpath "${INKBRIDGE_BIN:-build/bin/inkbridge}")
 base=${INKBRIDGE_BASE_BIN:+$(realpath "$INKBRIDGE_BASE_BIN")}
 seconds=${1:-60}
 work=$(mktemp -d)
 pids=()
+# The script's own status is kept: without the explicit exit, a script that ends on its last line
+# would leave with the status of the trap's last command instead.
 cleanup() {
+  local status=$?
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
+  rm -rf "$work" || true
+  exit "$status"
 }
 trap cleanup EXIT
+# Whatever stops the script says which command did it and with what status, so no run ends
+# silently.
+trap 'echo "idle_bridge.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 
 # Waits (at most 10 s) until FILE holds a line starting with "ready".
 wait_ready() {
@@ -36,7 +43,13 @@ wait_ready() {
 start() {
   local name=$1 program=$2 mode=${3:-}
   local folder="$work/$name/press"
-  "$program" demo --once ${mode:+"$mode"} --folder "$folder" >/dev/null 2>&1
+  # The demo sets the installation up and plays a scan and a preset through it; under load that
+  # can fail, and then what it printed is shown rather than swallowed.
+  if ! "$program" demo --once ${mode:+"$mode"} --folder "$folder" >"$work/$name.demo" 2>&1; then
+    echo "the demo installation for $name failed:" >&2
+    cat "$work/$name.demo" >&2
+    return 1
+  fi
   if [[ -z $mode ]]; then
     # The demo's own simulator ended with it: a fresh one takes its place behind dev/COM1.
     "$program" sim man-rci --link "$folder/dev/COM1" >"$work/$name.sim" 2>&1 &
@@ -49,11 +62,24 @@ start() {
   pids+=("$bridge_pid")
 }
 
-# cpu_ns PID and switches PID: summed over the process's threads.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
+# cpu_ns PID and switches PID: summed over the process's threads. A thread may end between the
+# listing of /proc/PID/task and the read of its file: it is left out of the sum, never an error
+# (with pipefail, a failing cat ended the whole script here without a word).
+cpu_ns() {
+  local file ns rest sum=0
+  for file in /proc/"$1"/task/*/schedstat; do
+    if read -r ns rest 2>/dev/null <"$file"; then sum=$((sum + ns)); fi
+  done
+  echo "$sum"
+}
 switches() {
-  cat /proc/"$1"/task/*/status 2>/dev/null |
-    awk '/ctxt_switches/ { s += $2 } END { print s + 0 }'
+  local file key value sum=0
+  for file in /proc/"$1"/task/*/status; do
+    while read -r key value _; do
+      case $key in *ctxt_switches:) sum=$((sum + value)) ;; esac
+    done 2>/dev/null <"$file" || true
+  done
+  echo "$sum"
 }
 
 names=()

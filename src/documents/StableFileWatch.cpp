@@ -50,8 +50,14 @@ StableFileWatch::Verdict StableFileWatch::Check(const std::string& path) {
   auto [it, isNew] = files_.try_emplace(path);
   Seen& seen = it->second;
   if (isNew || seen.size != *size || seen.lastWriteMs != *lastWriteMs) {
-    seen = Seen{*size, *lastWriteMs, now, now};
-    return {Verdict::kWaiting, kSettleMs};
+    // The file's own time tells how long it has held still before this look (the folder watcher
+    // is a few milliseconds behind the write). That is counted, but at most kWriteCreditMs: the
+    // rest of the settling time is seen by the watch itself, so a coarse time stamp, or one from
+    // a writer whose clock runs ahead, cannot let a file through early.
+    const std::int64_t credit = std::clamp(clock_.NowMs() - *lastWriteMs, std::int64_t{0},
+                                           kWriteCreditMs);
+    seen = Seen{*size, *lastWriteMs, now - credit, now};
+    return {Verdict::kWaiting, kSettleMs - credit};
   }
   seen.lastCheckMs = now;
 

@@ -19,12 +19,21 @@ namespace inkbridge {
 // same, so that the job loop fails it as it fails any bad job (status, archived copy, deleted)
 // instead of waiting for it forever. Any change of the file starts its time again.
 //
+// The settling time runs from the file's last write as its time stamp tells, when the watch
+// first sees the file shortly after it (at most kWriteCreditMs after); the rest of it the watch
+// sees for itself, so the file is looked at again, unchanged, at least kSettleMs - kWriteCreditMs
+// after the first look.
+//
 // The watch remembers each file between looks, so the loop never sleeps for it; it is asked again
-// at the next tick or when Check says. Time comes from the clock's steady count.
+// at the next tick or when Check says. Time comes from the clock's steady count; only the credit
+// compares the file's time stamp with the wall clock.
 class StableFileWatch {
  public:
   static constexpr std::int64_t kSettleMs = 300;
   static constexpr std::int64_t kUnreadableMs = 5000;
+  // At most this much of the time since the file's last write, before the watch first saw it, is
+  // counted towards kSettleMs.
+  static constexpr std::int64_t kWriteCreditMs = 50;
 
   struct Verdict {
     enum State { kReady, kWaiting, kGone } state = kGone;

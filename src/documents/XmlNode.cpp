@@ -108,14 +108,36 @@ std::pmr::memory_resource* XmlNode::ChildArena() {
   if (arena_ != nullptr) return arena_;
   // The first block holds a job file of a few hundred keys; larger ones add blocks.
   constexpr std::size_t kFirstBlock = 16 * 1024;
-  if (!ownArena_) ownArena_ = std::make_unique<std::pmr::monotonic_buffer_resource>(kFirstBlock);
+  if (!ownArena_) {
+    ownArena_ = std::make_unique<std::pmr::monotonic_buffer_resource>(kFirstBlock, BlockPool());
+  }
   return ownArena_.get();
+}
+
+std::pmr::memory_resource* XmlNode::BlockPool() {
+  // The arenas' blocks are kept here when an arena gives them back, so the next load takes a
+  // block from the pool instead of asking the heap for 16 KB and more each time. Blocks beyond
+  // kLargestKept (a job of many thousand keys) come from the heap and go back to it. Made once
+  // and never destroyed: a node that lives until the program ends still gives its blocks back.
+  constexpr std::size_t kLargestKept = 64 * 1024;
+  static auto* const pool =
+      new std::pmr::synchronized_pool_resource(std::pmr::pool_options{0, kLargestKept});
+  return pool;
 }
 
 XmlNode::~XmlNode() = default;
 
+template <typename T>
+void XmlNode::ReserveInArena(List<T>& list) const {
+  // A list grown one step at a time in a monotonic arena leaves every smaller copy behind and
+  // moves its items at each step; a job's elements have a handful of attributes and children.
+  constexpr std::size_t kFirstCapacity = 8;
+  if (arena_ != nullptr && list.capacity() == 0) list.reserve(kFirstCapacity);
+}
+
 XmlNode* XmlNode::AppendChild(std::unique_ptr<XmlNode> node) {
   if (!node) return nullptr;
+  ReserveInArena(children_);
   node->parent_ = this;
   node->document_ = document_;
   children_.push_back(std::move(node));
@@ -123,6 +145,7 @@ XmlNode* XmlNode::AppendChild(std::unique_ptr<XmlNode> node) {
 }
 
 XmlAttribute* XmlNode::AppendAttribute(std::string attributeName, std::string attributeValue) {
+  ReserveInArena(attributes_);
   attributes_.push_back(std::unique_ptr<XmlAttribute>(
       new (arena_) XmlAttribute{{}, std::move(attributeName), std::move(attributeValue), this}));
   return attributes_.back().get();

@@ -104,6 +104,11 @@ class XmlNode : public ArenaAllocated {
   // Where the nodes below this one are made while loading: the arena this node lives in, else
   // its own, made on first use.
   std::pmr::memory_resource* ChildArena();
+  // Where the arenas take their blocks from, shared by all nodes and threads.
+  static std::pmr::memory_resource* BlockPool();
+  // Gives an empty list of a node in an arena room for several items at once.
+  template <typename T>
+  void ReserveInArena(List<T>& list) const;
 
   XmlNode* parent_ = nullptr;
   XmlNode* document_ = nullptr;

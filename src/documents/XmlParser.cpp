@@ -51,14 +51,22 @@ bool IsXmlBlank(std::string_view text) {
 }
 
 XmlParser::XmlParser(std::string_view text, XmlParseOptions& options)
-    : text_(text.substr(0, text.find('\0'))), options_(options) {}
+    : text_(text.substr(0, text.find('\0'))),
+      options_(options),
+      defaultEntities_(options.entityTable == &XmlEntityTable::Default()) {}
 
 std::size_t XmlParser::SkipWhite(std::size_t p) const {
   return FindFirstOf(p, Not{kWhite});
 }
 
 bool XmlParser::StartsWith(std::size_t p, std::string_view s) const {
-  return p < text_.size() && text_[p] == s[0] && text_.compare(p, s.size(), s) == 0;
+  // The markers looked for are a few bytes long and all begin with '<', which is where they are
+  // looked for: a plain loop, not a call to memcmp for each of them at every element.
+  if (p > text_.size() || s.size() > text_.size() - p) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (text_[p + i] != s[i]) return false;
+  }
+  return true;
 }
 
 XmlParser::Scan XmlParser::FindUnescaped(std::size_t p, std::string_view chars) const {
@@ -121,7 +129,7 @@ void XmlParser::Store(std::string& target, std::size_t begin, std::size_t end, b
   const XmlEntityTable* table = options_.entityTable;
   // The default table's references all begin with '&'; a text without one has nothing to decode.
   bool decode = isValue && options_.decodeEntities && table != nullptr &&
-                (table != &XmlEntityTable::Default() || piece.find('&') != std::string_view::npos);
+                (!defaultEntities_ || piece.find('&') != std::string_view::npos);
   if (decode) {
     target = table->Decode(piece);
   } else {
@@ -159,8 +167,7 @@ std::optional<std::size_t> XmlParser::ParseAttributes(XmlNode& node, std::size_t
     if (p < text_.size() && text_[p] == '=') {
       p = SkipWhite(p + 1);
       if (p < text_.size() && (text_[p] == '"' || text_[p] == '\'')) {
-        const char quote[2] = {text_[p], '\0'};
-        Scan close = FindUnescaped(p + 1, quote);
+        Scan close = FindUnescaped(p + 1, text_.substr(p, 1));
         Store(attribute->value, p + 1, close.end, true, close.escaped);
         p = close.end < text_.size() ? close.end + 1 : close.end;
       } else {
@@ -173,9 +180,15 @@ std::optional<std::size_t> XmlParser::ParseAttributes(XmlNode& node, std::size_t
 }
 
 std::size_t XmlParser::ParseProcessingInstruction(XmlNode& node, std::size_t p) {
-  // Made where it will be kept: in the document's arena.
   XmlNode* const document = node.document();
-  auto pi = XmlNode::MakeIn(document != nullptr ? document->ChildArena() : nullptr);
+  if (document == nullptr) {
+    // Only a document keeps its declarations: without one there is nothing to build, only the
+    // declaration to pass over.
+    const std::size_t close = FindOrEnd(p + 2, "?>");
+    return close < text_.size() ? close + 2 : close;
+  }
+  // Made where it will be kept: in the document's arena.
+  auto pi = XmlNode::MakeIn(document->ChildArena());
   pi->kind = XmlNodeKind::ProcessingInstruction;
   std::size_t nameStart = p + 2;
   std::size_t nameEnd = nameStart;
@@ -189,7 +202,7 @@ std::size_t XmlParser::ParseProcessingInstruction(XmlNode& node, std::size_t p) 
   XmlParser inner(text_.substr(0, close), options_);
   inner.ParseAttributes(*pi, nameEnd, false);
   std::size_t after = close < text_.size() ? close + 2 : close;
-  if (document != nullptr) document->AppendChild(std::move(pi));
+  document->AppendChild(std::move(pi));
   return after;
 }
 

@@ -50,6 +50,8 @@ class XmlParser {
 
   std::string_view text_;
   XmlParseOptions& options_;
+  // Whether the options name the default entity table (looked up once per parse, not per value).
+  bool defaultEntities_;
   std::size_t depth_ = 0;     // elements open around the one being loaded
   std::size_t elements_ = 0;  // elements loaded so far
 };

@@ -20,6 +20,7 @@ using Verdict = StableFileWatch::Verdict;
 
 constexpr std::int64_t kSettle = StableFileWatch::kSettleMs;
 constexpr std::int64_t kUnreadable = StableFileWatch::kUnreadableMs;
+constexpr std::int64_t kCredit = StableFileWatch::kWriteCreditMs;
 
 void Append(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::app | std::ios::binary) << text;
@@ -91,6 +92,18 @@ TEST(StableFileWatchTest, AFileIsTakenOnlyOnceItHoldsStillAndParses) {
         {4000 + kSettle + kUnreadable - 1, {}, Verdict::kWaiting},
         {4000 + kSettle + kUnreadable, {}, Verdict::kReady}},
        false},
+      {"first seen shortly after its last write: that time counts",
+       {{0, dated(kTenOClock - 20), Verdict::kWaiting, kSettle - 20},
+        {kSettle - 21, {}, Verdict::kWaiting, 1},
+        {kSettle - 20, {}, Verdict::kReady}}},
+      {"an old time stamp counts no more than the credit",
+       {{0, dated(kTenOClock - 60000), Verdict::kWaiting, kSettle - kCredit},
+        {kSettle - kCredit - 1, {}, Verdict::kWaiting, 1},
+        {kSettle - kCredit, {}, Verdict::kReady}}},
+      {"a time stamp ahead of the clock counts nothing",
+       {{0, dated(kTenOClock + 5000), Verdict::kWaiting, kSettle},
+        {kSettle - 1, {}, Verdict::kWaiting, 1},
+        {kSettle, {}, Verdict::kReady}}},
       {"taken back by the suite",
        {{0, write("<job/>"), Verdict::kWaiting},
         {100, [](const std::string& path) { FileSystem::Current().DeleteFile(path); },
