@@ -12,9 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "BridgeProcess.h"
-#include "TempFolder.h"
-#include "bridge/DemoFolder.h"
+#include "DemoBridgeTest.h"
 #include "exchange/KeepAliveFile.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -39,23 +37,10 @@ std::string Nested(const std::string& open, int depth) {
   return text;
 }
 
-class HostileInputEndToEndTest : public ::testing::Test {
+class HostileInputEndToEndTest : public test::DemoBridgeTest {
  protected:
   explicit HostileInputEndToEndTest(DemoPress press = DemoPress::kDemoMode)
-      : demo(dir / "press", press) {}
-
-  void SetUp() override {
-    preset = SourceFile("demo/preset.xml");
-    std::string reason;
-    ASSERT_TRUE(demo.Create(
-        {SourceFile("Templates/CVL_template.XML"), SourceFile("demo/inkkeys.xml"), preset}, reason))
-        << reason;
-  }
-
-  void StartBridge() {
-    ASSERT_TRUE(bridge.Start(demo.folder(), {"run"}, test::SuiteEnvironment(demo)));
-    ASSERT_TRUE(LogHasWithin(Logs(), "Start LOOP application:", 20));
-  }
+      : DemoBridgeTest(press) {}
 
   // Drops a job under name and returns the answer the suite gets for it.
   std::string Answer(const std::string& name, const std::string& text) {
@@ -69,13 +54,6 @@ class HostileInputEndToEndTest : public ::testing::Test {
 
   // The suite's own folder in its documents: config.cfg and pressconnection.xml lie there.
   std::string SuiteFolder() const { return demo.Documents() + "/NR/ColvanePerfect8/"; }
-  std::string Logs() const { return demo.Path("Logs"); }
-  std::string Status() const { return demo.CommandsFolder() + "/statusCVLoopMAN.xml"; }
-
-  test::TempFolder dir;
-  DemoFolder demo;
-  std::string preset;
-  test::BridgeProcess bridge;
 };
 
 // Jobs that must be read: DemoMode only previews a job, so these run against a simulated MAN RCI
