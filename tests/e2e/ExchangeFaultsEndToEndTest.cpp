@@ -8,9 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "BridgeProcess.h"
-#include "TempFolder.h"
-#include "bridge/DemoFolder.h"
+#include "DemoBridgeTest.h"
 #include "platform/FileSystem.h"
 
 namespace inkbridge {
@@ -32,31 +30,7 @@ std::string TextsEndingIn(const std::string& folder, const std::string& suffix) 
   return texts;
 }
 
-class ExchangeFaultsEndToEndTest : public ::testing::Test {
- protected:
-  ExchangeFaultsEndToEndTest() : demo(dir / "press", DemoPress::kDemoMode) {}
-
-  void SetUp() override {
-    preset = SourceFile("demo/preset.xml");
-    std::string reason;
-    ASSERT_TRUE(demo.Create(
-        {SourceFile("Templates/CVL_template.XML"), SourceFile("demo/inkkeys.xml"), preset}, reason))
-        << reason;
-  }
-
-  void StartBridge() {
-    ASSERT_TRUE(bridge.Start(demo.folder(), {"run"}, test::SuiteEnvironment(demo)));
-    ASSERT_TRUE(LogHasWithin(Logs(), "Start LOOP application:", 20));
-  }
-
-  std::string Logs() const { return demo.Path("Logs"); }
-  std::string Status() const { return demo.CommandsFolder() + "/statusCVLoopMAN.xml"; }
-
-  test::TempFolder dir;
-  DemoFolder demo;
-  std::string preset;
-  test::BridgeProcess bridge;
-};
+class ExchangeFaultsEndToEndTest : public test::DemoBridgeTest {};
 
 TEST_F(ExchangeFaultsEndToEndTest, APresetLinkedToAFileOutsideIsRefusedAndOnlyTheLinkGoes) {
   // Someone else's file, readable by the bridge's user: a job in every way but where it lies.
