@@ -106,7 +106,15 @@ TEST_F(SerialRelayTest, AHungUpLineIsLeftAndTheOthersGoOn) {
     std::lock_guard lock(relay.Lock());
     settled = passes;
   }
-  // With nothing more happening the relay sleeps: its passes stay put.
+  // The kernel may deliver the pseudo-terminal's hang-up a moment after the bytes: that is one
+  // pass more. Then, with nothing more happening, the relay sleeps: its passes stay put (a relay
+  // that kept waking for the hung-up line would make many in each wait).
+  EXPECT_EQ(first_.Receive(1, 500), "");
+  {
+    std::lock_guard lock(relay.Lock());
+    EXPECT_LE(passes, settled + 1);
+    settled = passes;
+  }
   EXPECT_EQ(first_.Receive(1, 200), "");
   std::lock_guard lock(relay.Lock());
   EXPECT_EQ(passes, settled);
