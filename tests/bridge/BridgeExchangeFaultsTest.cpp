@@ -17,6 +17,10 @@ namespace {
 
 class BridgeExchangeFaultsTest : public test::SimulatedRciBridge {
  protected:
+  // Every file operation of the test and the bridge goes through it; a test adds its faults.
+  test::FaultInjectingFileSystem disk;
+  FileSystem::ScopedUse use{disk};
+
   std::string StatusFile() const {
     return FileSystem::Join(demo.CommandsFolder(), "statusCVLoopMAN.xml");
   }
@@ -38,107 +42,81 @@ class BridgeExchangeFaultsTest : public test::SimulatedRciBridge {
     return whole;
   }
   // Ends the bridge and the console; what the console took can be read then.
-  int UnitsTheConsoleTook(Bridge& bridge) {
-    bridge.Close();
+  int UnitsTheConsoleTook() {
+    bridge().Close();
     simulator.Stop();
     return console.UnitsWritten();
   }
 };
 
 TEST_F(BridgeExchangeFaultsTest, APresetThatCannotBeRemovedDoesNotHoldUpTheUpdateBehindIt) {
-  test::FaultInjectingFileSystem readOnly;
-  FileSystem::ScopedUse use(readOnly);
-  readOnly.Add({test::FileOperation::Delete, "*/exchange/preset/*"});
-  test::StartedBridge started(Options());
-  std::string reason;
-  ASSERT_TRUE(started.Start(reason)) << reason;
-  Bridge& bridge = *started.bridge;
-  MessageLoop& loop = started.loop;
+  disk.Add({test::FileOperation::Delete, "*/exchange/preset/*"});
+  ASSERT_TRUE(StartBridge());
 
   const std::string preset = FileSystem::Join(demo.PresetFolder(), "job.xml");
   ASSERT_TRUE(FileSystem::Current().WriteBytes(preset, test::Source("demo/preset.xml")));
-  ASSERT_TRUE(TickUntil(bridge, loop, [&] { return FileSystem::Current().Exists(StatusFile()); }));
+  ASSERT_TRUE(TickUntil([&] { return FileSystem::Current().Exists(StatusFile()); }));
   ASSERT_TRUE(FileSystem::Current().DeleteFile(StatusFile()));
   ASSERT_TRUE(FileSystem::Current().Exists(preset)) << "the folder is read-only";
 
   ASSERT_TRUE(FileSystem::Current().WriteBytes(UpdateFile(), test::Source("demo/inkkeys.xml")));
-  EXPECT_TRUE(TickUntilTaken(bridge, loop, UpdateFile())) << "the update waits behind the preset";
+  EXPECT_TRUE(TickUntilTaken(UpdateFile())) << "the update waits behind the preset";
   EXPECT_EQ(test::TransferResult(StatusFile()), "OK");
-  EXPECT_EQ(UnitsTheConsoleTook(bridge), 12) << "the preset once, then the update";
+  EXPECT_EQ(UnitsTheConsoleTook(), 12) << "the preset once, then the update";
 }
 
 // The commands folder full: the job is written once and kept until its answer is written.
 TEST_F(BridgeExchangeFaultsTest, AnAnswerThatCannotBeWrittenKeepsTheJobUntilItIs) {
-  test::FaultInjectingFileSystem disk;
-  FileSystem::ScopedUse use(disk);
-  test::StartedBridge started(Options());
-  std::string reason;
-  ASSERT_TRUE(started.Start(reason)) << reason;
-  Bridge& bridge = *started.bridge;
-  MessageLoop& loop = started.loop;
+  ASSERT_TRUE(StartBridge());
 
   disk.Add({test::FileOperation::Write, "*/exchange/commands/*"});
   const std::string preset = FileSystem::Join(demo.PresetFolder(), "job.xml");
   ASSERT_TRUE(FileSystem::Current().WriteBytes(preset, test::Source("demo/preset.xml")));
-  ASSERT_TRUE(TickUntil(bridge, loop, [&] {
-    return Logged("The status file could not be written in ");
-  }));
+  ASSERT_TRUE(TickUntil([&] { return Logged("The status file could not be written in "); }));
   // A few more ticks: the job stays, unanswered, and is not written again.
   const std::int64_t until = Clock::System().SteadyMs() + 2500;
-  TickUntil(bridge, loop, [&] { return Clock::System().SteadyMs() >= until; });
+  TickUntil([&] { return Clock::System().SteadyMs() >= until; });
   EXPECT_TRUE(FileSystem::Current().Exists(preset));
   EXPECT_FALSE(FileSystem::Current().Exists(StatusFile()));
 
   disk.Heal();
-  EXPECT_TRUE(TickUntilTaken(bridge, loop, preset));
+  EXPECT_TRUE(TickUntilTaken(preset));
   EXPECT_EQ(test::TransferResult(StatusFile()), "OK");
-  EXPECT_EQ(UnitsTheConsoleTook(bridge), 6) << "written once";
+  EXPECT_EQ(UnitsTheConsoleTook(), 6) << "written once";
 }
 
 // Logs full and a job that fails: the suite hears at once, the job stays until Logs has a whole
 // copy of it.
 TEST_F(BridgeExchangeFaultsTest, AJobIsDeletedOnlyOnceLogsHasAWholeCopy) {
-  test::FaultInjectingFileSystem disk;
-  FileSystem::ScopedUse use(disk);
-  test::StartedBridge started(Options());
-  std::string reason;
-  ASSERT_TRUE(started.Start(reason)) << reason;
-  Bridge& bridge = *started.bridge;
-  MessageLoop& loop = started.loop;
+  ASSERT_TRUE(StartBridge());
 
   disk.Add({test::FileOperation::Write, "*/Logs/*_newinkkeys.xml"});
   const std::string noKeys = "<JDF/>";
   ASSERT_TRUE(FileSystem::Current().WriteBytes(UpdateFile(), noKeys));
-  ASSERT_TRUE(TickUntil(bridge, loop, [&] { return FileSystem::Current().Exists(StatusFile()); }));
+  ASSERT_TRUE(TickUntil([&] { return FileSystem::Current().Exists(StatusFile()); }));
   EXPECT_NE(test::TransferResult(StatusFile()), "OK");
   EXPECT_TRUE(FileSystem::Current().Exists(UpdateFile()));
   EXPECT_EQ(WholeCopies("newinkkeys.xml", noKeys), 0);
 
   disk.Heal();
-  EXPECT_TRUE(TickUntilTaken(bridge, loop, UpdateFile()));
+  EXPECT_TRUE(TickUntilTaken(UpdateFile()));
   EXPECT_EQ(WholeCopies("newinkkeys.xml", noKeys), 1);
 }
 
 // The key output folder full: the keys of an earlier read are not left as the answer, the
 // failure is logged and the suite is answered "Synch Failed".
 TEST_F(BridgeExchangeFaultsTest, AReadBackThatCannotBeWrittenIsAnsweredAsFailed) {
-  test::FaultInjectingFileSystem disk;
-  FileSystem::ScopedUse use(disk);
-  test::StartedBridge started(Options());
-  std::string reason;
-  ASSERT_TRUE(started.Start(reason)) << reason;
-  Bridge& bridge = *started.bridge;
-  MessageLoop& loop = started.loop;
+  ASSERT_TRUE(StartBridge());
 
   const std::string inkKeys = FileSystem::Join(demo.KeysOutFolder(), "InkKeys.xml");
   ASSERT_TRUE(FileSystem::Current().WriteBytes(inkKeys, test::Source("demo/inkkeys.xml")));
   disk.Add({test::FileOperation::Write, "*/exchange/keyin/*"});
-  Synchronise(bridge, loop);
+  Synchronise();
   EXPECT_FALSE(FileSystem::Current().Exists(inkKeys)) << "the earlier read's keys are gone";
   EXPECT_EQ(test::TransferResult(StatusFile()), "Synch Failed");
   // The folder as the INI file writes it, then the file.
   EXPECT_TRUE(Logged("could not write " + demo.Path("exchange\\keyin/InkKeys.xml")));
-  bridge.Close();
+  bridge().Close();
 }
 
 }  // namespace

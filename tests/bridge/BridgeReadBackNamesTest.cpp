@@ -19,14 +19,10 @@ using test::Source;
 class BridgeReadBackNamesTest : public test::SimulatedRciBridge {};
 
 TEST_F(BridgeReadBackNamesTest, SynchronisePresetSynchroniseGivesTheNewJobsNames) {
-  test::StartedBridge started(Options());
-  std::string reason;
-  ASSERT_TRUE(started.Start(reason)) << reason;
-  Bridge& bridge = *started.bridge;
-  MessageLoop& loop = started.loop;
+  ASSERT_TRUE(StartBridge());
 
   const std::string inkKeys = FileSystem::Join(demo.KeysOutFolder(), "InkKeys.xml");
-  Synchronise(bridge, loop);
+  Synchronise();
   ASSERT_EQ(
       test::InkKeyNames(inkKeys),
       (std::vector<std::string>{"Black", "Cyan", "Magenta", "Yellow", "Black", "PANTONE 286 C"}));
@@ -36,15 +32,15 @@ TEST_F(BridgeReadBackNamesTest, SynchronisePresetSynchroniseGivesTheNewJobsNames
   next = Replaced(next, "\"PANTONE 286 C\"", "\"Green\"");
   const std::string preset = FileSystem::Join(demo.PresetFolder(), "next.xml");
   ASSERT_TRUE(FileSystem::Current().WriteBytes(preset, next));
-  ASSERT_TRUE(TickUntilTaken(bridge, loop, preset));
+  ASSERT_TRUE(TickUntilTaken(preset));
 
   // Only now does the watcher's word that the bridge rewrote the current job arrive.
-  loop.Send(kMsgCurrentJobChanged);
+  loop().Send(kMsgCurrentJobChanged);
 
-  Synchronise(bridge, loop);
+  Synchronise();
   EXPECT_EQ(test::InkKeyNames(inkKeys),
             (std::vector<std::string>{"Black", "Orange", "Magenta", "Yellow", "Black", "Green"}));
-  bridge.Close();
+  bridge().Close();
 }
 
 }  // namespace

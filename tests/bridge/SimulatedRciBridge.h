@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ScopedEnvironment.h"
@@ -55,7 +56,7 @@ class SimulatedRciBridge : public ::testing::Test {
     ASSERT_TRUE(simulator.StartOnTerminal(demo.ConsolePortLink(), reason)) << reason;
   }
 
-  // The bridge of this folder, started as a program starts it, the running copy left alone.
+  // How a program starts the bridge of this folder, the running copy left alone.
   LoopAppOptions Options() const {
     LoopAppOptions options;
     options.applicationFolder = demo.folder();
@@ -63,26 +64,39 @@ class SimulatedRciBridge : public ::testing::Test {
     return options;
   }
 
+  // The whole bridge goes before anything a test fixture added (a file system it uses, say).
+  void TearDown() override { started_.reset(); }
+
+  // Starts the bridge of this folder as a program starts it, the running copy left alone.
+  ::testing::AssertionResult StartBridge() {
+    started_ = std::make_unique<StartedBridge>(Options());
+    std::string reason;
+    if (started_->Start(reason)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << reason;
+  }
+  Bridge& bridge() { return *started_->bridge; }
+  MessageLoop& loop() { return started_->loop; }
+
   // Runs ticks until done() holds, for ten seconds at the most: a job may have to be seen
   // unchanged twice before a tick takes it.
-  static bool TickUntil(Bridge& bridge, MessageLoop& loop, const std::function<bool()>& done) {
+  bool TickUntil(const std::function<bool()>& done) {
     const std::int64_t end = Clock::System().SteadyMs() + 10000;
     while (!done() && Clock::System().SteadyMs() < end) {
-      bridge.dialog().Tick();
-      if (!done()) loop.RunFor(50);
+      bridge().dialog().Tick();
+      if (!done()) loop().RunFor(50);
     }
     return done();
   }
 
-  static bool TickUntilTaken(Bridge& bridge, MessageLoop& loop, const std::string& file) {
-    return TickUntil(bridge, loop, [&] { return !FileSystem::Current().Exists(file); });
+  bool TickUntilTaken(const std::string& file) {
+    return TickUntil([&] { return !FileSystem::Current().Exists(file); });
   }
 
   // The suite asks for a synchronisation and a tick answers it.
-  void Synchronise(Bridge& bridge, MessageLoop& loop) {
+  void Synchronise() {
     const std::string request = FileSystem::Join(demo.CommandsFolder(), "Synchronize.xml");
     ASSERT_TRUE(FileSystem::Current().WriteBytes(request, "<Synchronize/>"));
-    ASSERT_TRUE(TickUntilTaken(bridge, loop, request));
+    ASSERT_TRUE(TickUntilTaken(request));
   }
 
   TempFolder dir;
@@ -90,6 +104,7 @@ class SimulatedRciBridge : public ::testing::Test {
   DemoFolder demo;
   ManRciConsole console{34, Clock::System()};
   BackgroundSimulator simulator{console};
+  std::unique_ptr<StartedBridge> started_;
 };
 
 }  // namespace inkbridge::test
